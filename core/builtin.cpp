@@ -1,0 +1,16 @@
+// The built-in modules, in the order the help lists them.
+#include "core/registry.h"
+#include "modules/420p/register.h"
+#include "modules/null/register.h"
+
+void register_modules()
+{
+    // Registration happens once per process, however often it is asked for.
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    register_null_export();
+    register_420p_export();
+    register_420p_import();
+}

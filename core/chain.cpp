@@ -1,0 +1,255 @@
+#include "core/chain.h"
+
+#include <climits>
+
+#include "core/host.h"
+#include "core/log.h"
+#include "core/registry.h"
+
+namespace {
+
+bool registry_has_init(const Registry& registry, ModuleInitFn init)
+{
+    for (const ModuleDesc* desc = registry.first; desc != nullptr; desc = desc->next) {
+        if (desc->init == init)
+            return true;
+    }
+    return false;
+}
+
+const char* name_of(const Module* module)
+{
+    return module->desc->name;
+}
+
+// Puts `replacement` where `old` stands and releases `old`.
+void replace_module(Chain* chain, Module* old, Module* replacement)
+{
+    replacement->next = old->next;
+    if (chain->first == old) {
+        chain->first = replacement;
+    } else {
+        Module* before = chain->first;
+        while (before->next != old)
+            before = before->next;
+        before->next = replacement;
+    }
+    if (chain->last == old)
+        chain->last = replacement;
+    free_module(old);
+}
+
+void make_only_module(Chain* chain, Module* module)
+{
+    chain->first = chain->last = module;
+}
+
+void append_module(Chain* chain, Module* module)
+{
+    chain->last->next = module;
+    chain->last = module;
+}
+
+void close_all(Chain* chain)
+{
+    for (Module* m = chain->first; m != nullptr; m = m->next) {
+        if (m->close != nullptr)
+            m->close(m);
+    }
+}
+
+bool has_ranges(const Module* module)
+{
+    return module->ranges[0] > 0;
+}
+
+}  // namespace
+
+bool is_import_module(const Module* module)
+{
+    return module != nullptr && registry_has_init(import_registry, module->init);
+}
+
+bool is_export_module(const Module* module)
+{
+    return module != nullptr && registry_has_init(export_registry, module->init);
+}
+
+Chain* dulm_create()
+{
+    return static_cast<Chain*>(host_alloc(sizeof(Chain), "dulm_create"));
+}
+
+int dulm_add_import(Chain* chain, const char* spec)
+{
+    Module* module = dulm_create_import(spec);
+    if (module == nullptr)
+        return 0;
+    module->out_image = dulm_out_image;
+    if (chain->first == nullptr) {
+        make_only_module(chain, module);
+    } else if (is_import_module(chain->first)) {
+        replace_module(chain, chain->first, module);
+    } else {
+        module->next = chain->first;
+        chain->first = module;
+    }
+    return 1;
+}
+
+int dulm_add_export(Chain* chain, const char* spec)
+{
+    Module* module = dulm_create_export(spec);
+    if (module == nullptr)
+        return 0;
+    if (chain->first == nullptr)
+        make_only_module(chain, module);
+    else if (is_export_module(chain->last))
+        replace_module(chain, chain->last, module);
+    else
+        append_module(chain, module);
+    return 1;
+}
+
+int dulm_add_filter(Chain* chain, const char* spec)
+{
+    Module* module = dulm_create_filter(spec);
+    if (module == nullptr)
+        return 0;
+    module->out_image = dulm_out_image;
+    if (chain->first == nullptr) {
+        make_only_module(chain, module);
+    } else if (is_export_module(chain->last)) {
+        // Keep the export module last: insert the filter just before it.
+        Module* exporter = chain->last;
+        module->next = exporter;
+        if (chain->first == exporter) {
+            chain->first = module;
+        } else {
+            Module* before = chain->first;
+            while (before->next != exporter)
+                before = before->next;
+            before->next = module;
+        }
+    } else {
+        append_module(chain, module);
+    }
+    return 1;
+}
+
+int dulm_init(Chain* chain)
+{
+    if (!is_import_module(chain->first)) {
+        log_error("[dulm_init] Error: Missing import module!\n");
+        return 0;
+    }
+    if (!is_export_module(chain->last)) {
+        log_error("[dulm_init] Error: Missing export module!\n");
+        return 0;
+    }
+    Module* m = chain->first;
+    m->width = -1;
+    m->height = -1;
+    m->fps = 25;
+    m->fps_div = 1;
+    for (;;) {
+        const int fps = m->fps;
+        const int fps_div = m->fps_div;
+        if (m->init(m) == 0)
+            break;
+        if (m->process_image == nullptr) {
+            log_error("[dulm_init] Error: Module '%s' did not provide 'process_image'!\n", name_of(m));
+            break;
+        }
+        if ((m->fps != fps || m->fps_div != fps_div) && has_ranges(m)) {
+            log_error("[dulm_init] Error: Module '%s' changes FPS, so can't have ranges!\n", name_of(m));
+            break;
+        }
+        if (m->next == nullptr)
+            return 1;
+        m->next->width = m->width;
+        m->next->height = m->height;
+        m->next->fps = m->fps;
+        m->next->fps_div = m->fps_div;
+        m = m->next;
+    }
+    log_error("[dulm_init] Error: Init failed on '%s'!\n", name_of(m));
+    close_all(chain);
+    return 0;
+}
+
+int dulm_run(Chain* chain)
+{
+    Module* input = chain->first;
+    Image444 scratch;
+    image444_init(&scratch, input->width, input->height, nullptr);
+    auto* buffer = static_cast<std::uint8_t*>(
+        host_alloc(static_cast<std::size_t>(scratch.total_size), "dulm_run"));
+    image444_init(&scratch, input->width, input->height, buffer);
+
+    int status = 1;
+    do {
+        status = input->process_image(input, &scratch);
+    } while (status != 0 && status != -1);
+
+    bool passes_ok = true;
+    for (Module* m = chain->first; m != nullptr; m = m->next) {
+        if (m->bypass == 0 && m->finish != nullptr && m->finish(m, &scratch) == 0)
+            passes_ok = false;
+    }
+    for (Module* m = chain->first; m != nullptr; m = m->next) {
+        if (m->close != nullptr && m->close(m) == 0)
+            passes_ok = false;
+    }
+    host_free(buffer);
+    return status == -1 && passes_ok ? 1 : 0;
+}
+
+int dulm_out_image(Module* module, Image444* image)
+{
+    Module* next = module->next;
+    if (next == nullptr || next->process_image == nullptr) {
+        log_error("[dulm_out_image] Error: Broken filter chain after '%s'!\n", name_of(module));
+        return 0;
+    }
+    if (next->frame_count == INT_MAX) {
+        log_error("[dulm_out_image] Error: Too many frames for '%s' (the limit is %d)!\n",
+                  name_of(next), INT_MAX);
+        return 0;
+    }
+    next->frame_count += 1;
+    if (next->frame_count != *next->range_cursor) {
+        if (next->bypass == 0)
+            return next->process_image(next, image);
+        return next->out_image(next, image);
+    }
+
+    // A range boundary: the frame is processed whether it opens or closes a range.
+    next->range_cursor += 1;
+    if (next->process_image(next, image) == 0)
+        return 0;
+    next->bypass = next->bypass == 0 ? 1 : 0;
+    if (next->bypass == 0) {
+        if (next->frame_count != *next->range_cursor)
+            return 1;
+        // A one-frame range opens and closes on the same frame.
+        next->range_cursor += 1;
+        next->bypass = 1;
+    }
+    if (next->finish != nullptr)
+        return next->finish(next, image);
+    return 1;
+}
+
+void dulm_destroy(Chain* chain)
+{
+    if (chain == nullptr)
+        return;
+    Module* m = chain->first;
+    while (m != nullptr) {
+        Module* next = m->next;
+        free_module(m);
+        m = next;
+    }
+    host_free(chain);
+}

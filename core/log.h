@@ -1,0 +1,23 @@
+// Message routing: errors to standard error (and the log file), warnings and
+// messages to the log file or else standard error, help text to the log file
+// or else standard output.
+#pragma once
+
+#include <cstdarg>
+
+#include "core/module.h"
+
+void log_error(const char* format, ...) DULM_PRINTF(1, 2);
+void log_warning(const char* format, ...) DULM_PRINTF(1, 2);
+void log_message(const char* format, ...) DULM_PRINTF(1, 2);
+void log_vmessage(const char* format, std::va_list args) DULM_PRINTF(1, 0);
+void log_print(const char* format, ...) DULM_PRINTF(1, 2);
+void log_vprint(const char* format, std::va_list args) DULM_PRINTF(1, 0);
+
+// Closes any open log file, then creates `name` (none: just close).
+// Returns 0 after reporting when the file can't be created.
+int dulm_set_log(const char* name);
+
+// Reports exhausted memory on standard error and the log file, closes the
+// log file and ends the process with status 1.
+[[noreturn]] void report_out_of_memory(const char* tag);

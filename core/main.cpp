@@ -1,0 +1,6 @@
+#include "core/cli.h"
+
+int main(int argc, char** argv)
+{
+    return dulm_main(argc, argv);
+}

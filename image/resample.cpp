@@ -1,0 +1,347 @@
+#include "image/resample.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace resample {
+
+namespace {
+
+using Row = std::uint8_t*;
+using ConstRow = const std::uint8_t*;
+
+// Column kernels work in place on vertical strips of this many columns,
+// keeping the old values of rows they overwrite in small stack buffers.
+constexpr int kStrip = 1024;
+
+// Progressive vertical step: (row 2k, row 2k+1) from t[k-1], t[k], t[k+1].
+void progressive_pair(ConstRow prev, ConstRow cur, ConstRow next, int n, Row out0, Row out1)
+{
+    for (int x = 0; x < n; ++x) {
+        const int c = cur[x];
+        const int d = (guard(prev[x], c) - guard(next[x], c) + 4) / 8;
+        const int first = split_even_first(c, d);
+        out0[x] = static_cast<std::uint8_t>(first);
+        out1[x] = static_cast<std::uint8_t>(2 * c - first);
+    }
+}
+
+// Interlaced vertical step: rows 4k..4k+3 from the field samples T and B of
+// groups k-1, k, k+1. The nearer row of each field gets the small correction.
+void interlaced_group(ConstRow tp, ConstRow tc, ConstRow tn, ConstRow bp, ConstRow bc, ConstRow bn, int n,
+                      Row r0, Row r1, Row r2, Row r3)
+{
+    for (int x = 0; x < n; ++x) {
+        const int t = tc[x];
+        const int d = (guard(tp[x], t) - guard(tn[x], t) + 8) / 16;
+        const int t_near = split_3_1_near(t, d);
+        const int b = bc[x];
+        const int e = (guard(bn[x], b) - guard(bp[x], b) + 8) / 16;
+        const int b_near = split_3_1_near(b, e);
+        r0[x] = static_cast<std::uint8_t>(t_near);
+        r2[x] = static_cast<std::uint8_t>(4 * t - 3 * t_near);
+        r3[x] = static_cast<std::uint8_t>(b_near);
+        r1[x] = static_cast<std::uint8_t>(4 * b - 3 * b_near);
+    }
+}
+
+// Field samples of a progressive-sited plane: the average of two rows.
+void average_rows(ConstRow a, ConstRow b, int n, Row out)
+{
+    for (int x = 0; x < n; ++x)
+        out[x] = static_cast<std::uint8_t>((a[x] + b[x] + 1) >> 1);
+}
+
+// Field samples of an interlaced-sited plane: (3 near + far) / 4.
+void weigh_rows(ConstRow near, ConstRow far, int n, Row out)
+{
+    for (int x = 0; x < n; ++x)
+        out[x] = static_cast<std::uint8_t>((3 * near[x] + far[x] + 2) >> 2);
+}
+
+Row row_at(std::uint8_t* plane, int width, int row)
+{
+    return plane + static_cast<long>(row) * width;
+}
+
+}  // namespace
+
+void upsample_row_mpeg1(const std::uint8_t* src, int n, std::uint8_t* dst)
+{
+    auto pair = [&](int i, int a, int b, int c) {
+        const int first = split_even_first(b, (guard(a, b) - guard(c, b) + 4) / 8);
+        dst[2 * i] = static_cast<std::uint8_t>(first);
+        dst[2 * i + 1] = static_cast<std::uint8_t>(2 * b - first);
+    };
+    pair(0, src[0], src[0], src[1]);
+    for (int i = 1; i < n - 1; ++i)
+        pair(i, src[i - 1], src[i], src[i + 1]);
+    pair(n - 1, src[n - 2], src[n - 1], src[n - 1]);
+}
+
+void upsample_row_mpeg2(const std::uint8_t* src, int n, std::uint8_t* dst)
+{
+    // The (-1, 9, 9, -1)/16 half-sample filter written as a correction to b.
+    auto pair = [&](int i, int l, int b, int m, int q) {
+        l = guard(l, b);
+        m = guard(m, b);
+        q = guard(q, m);
+        dst[2 * i] = static_cast<std::uint8_t>(b);
+        dst[2 * i + 1] = static_cast<std::uint8_t>(clamp255(b + (9 * m - 7 * b - l - q + 8) / 16));
+    };
+    const int last = src[n - 1];
+    pair(0, src[0], src[0], src[1], src[2]);
+    for (int i = 1; i < n - 2; ++i)
+        pair(i, src[i - 1], src[i], src[i + 1], src[i + 2]);
+    pair(n - 2, src[n - 3], src[n - 2], last, last);
+    pair(n - 1, src[n - 2], last, last, last);
+}
+
+void upsample_columns_progressive(std::uint8_t* plane, int width, int height)
+{
+    const int rows = height / 2;
+    std::uint8_t saved[2][kStrip];
+    for (int x0 = 0; x0 < width; x0 += kStrip) {
+        const int n = std::min(kStrip, width - x0);
+        Row prev = saved[0];
+        Row cur = saved[1];
+        std::memcpy(prev, row_at(plane, width, 0) + x0, static_cast<std::size_t>(n));
+        for (int k = 0; k < rows; ++k) {
+            Row even = row_at(plane, width, 2 * k) + x0;
+            std::memcpy(cur, even, static_cast<std::size_t>(n));
+            ConstRow next = k + 1 < rows ? row_at(plane, width, 2 * k + 2) + x0 : cur;
+            progressive_pair(prev, cur, next, n, even, even + width);
+            std::swap(prev, cur);
+        }
+    }
+}
+
+void upsample_columns_interlaced(std::uint8_t* plane, int width, int height)
+{
+    const int groups = height / 4;
+    std::uint8_t saved[4][kStrip];
+    for (int x0 = 0; x0 < width; x0 += kStrip) {
+        const int n = std::min(kStrip, width - x0);
+        Row tp = saved[0];
+        Row bp = saved[1];
+        Row tc = saved[2];
+        Row bc = saved[3];
+        std::memcpy(tp, row_at(plane, width, 0) + x0, static_cast<std::size_t>(n));
+        std::memcpy(bp, row_at(plane, width, 2) + x0, static_cast<std::size_t>(n));
+        for (int k = 0; k < groups; ++k) {
+            Row r0 = row_at(plane, width, 4 * k) + x0;
+            std::memcpy(tc, r0, static_cast<std::size_t>(n));
+            std::memcpy(bc, r0 + 2 * width, static_cast<std::size_t>(n));
+            const bool last = k + 1 == groups;
+            ConstRow tn = last ? tc : r0 + 4 * width;
+            ConstRow bn = last ? bc : r0 + 6 * width;
+            interlaced_group(tp, tc, tn, bp, bc, bn, n, r0, r0 + width, r0 + 2 * width, r0 + 3 * width);
+            std::swap(tp, tc);
+            std::swap(bp, bc);
+        }
+    }
+}
+
+void columns_to_progressive(std::uint8_t* plane, int width, int height)
+{
+    // Rebuild the field samples T[k], B[k] with the interlaced downsampling
+    // weights, then spread the sequence T0, B0, T1, B1, ... progressively.
+    const int groups = height / 4;
+    std::uint8_t fields[4][kStrip];
+    for (int x0 = 0; x0 < width; x0 += kStrip) {
+        const int n = std::min(kStrip, width - x0);
+        Row prev_b = fields[0];
+        Row t = fields[1];
+        Row b = fields[2];
+        Row next_t = fields[3];
+        Row r0 = row_at(plane, width, 0) + x0;
+        weigh_rows(r0, r0 + 2 * width, n, t);
+        weigh_rows(r0 + 3 * width, r0 + width, n, b);
+        std::memcpy(prev_b, t, static_cast<std::size_t>(n));
+        for (int k = 0; k < groups; ++k) {
+            r0 = row_at(plane, width, 4 * k) + x0;
+            const bool last = k + 1 == groups;
+            if (!last)
+                weigh_rows(r0 + 4 * width, r0 + 6 * width, n, next_t);
+            ConstRow after_b = last ? b : next_t;
+            progressive_pair(prev_b, t, b, n, r0, r0 + width);
+            progressive_pair(t, b, after_b, n, r0 + 2 * width, r0 + 3 * width);
+            if (last)
+                break;
+            // Next group's B comes from rows not yet overwritten.
+            std::swap(prev_b, b);
+            std::swap(t, next_t);
+            weigh_rows(r0 + 7 * width, r0 + 5 * width, n, b);
+        }
+    }
+}
+
+void columns_to_interlaced(std::uint8_t* plane, int width, int height)
+{
+    // Rebuild the progressive samples P[j] (T[k] = P[2k], B[k] = P[2k+1]),
+    // then spread them with the interlaced upsampler.
+    const int groups = height / 4;
+    std::uint8_t fields[6][kStrip];
+    for (int x0 = 0; x0 < width; x0 += kStrip) {
+        const int n = std::min(kStrip, width - x0);
+        Row tp = fields[0];
+        Row bp = fields[1];
+        Row tc = fields[2];
+        Row bc = fields[3];
+        Row tn = fields[4];
+        Row bn = fields[5];
+        Row r0 = row_at(plane, width, 0) + x0;
+        average_rows(r0, r0 + width, n, tc);
+        average_rows(r0 + 2 * width, r0 + 3 * width, n, bc);
+        std::memcpy(tp, tc, static_cast<std::size_t>(n));
+        std::memcpy(bp, bc, static_cast<std::size_t>(n));
+        for (int k = 0; k < groups; ++k) {
+            r0 = row_at(plane, width, 4 * k) + x0;
+            const bool last = k + 1 == groups;
+            if (!last) {
+                average_rows(r0 + 4 * width, r0 + 5 * width, n, tn);
+                average_rows(r0 + 6 * width, r0 + 7 * width, n, bn);
+            }
+            interlaced_group(tp, tc, last ? tc : tn, bp, bc, last ? bc : bn, n, r0, r0 + width,
+                             r0 + 2 * width, r0 + 3 * width);
+            std::swap(tp, tc);
+            std::swap(bp, bc);
+            std::swap(tc, tn);
+            std::swap(bc, bn);
+        }
+    }
+}
+
+void downsample_plane_mpeg1(const std::uint8_t* src, int width, int height, std::uint8_t* dst)
+{
+    const int cw = width / 2;
+    for (int k = 0; k < height / 2; ++k) {
+        ConstRow a = src + static_cast<long>(2 * k) * width;
+        ConstRow b = a + width;
+        Row out = dst + static_cast<long>(k) * cw;
+        for (int i = 0; i < cw; ++i)
+            out[i] = static_cast<std::uint8_t>((a[2 * i] + a[2 * i + 1] + b[2 * i] + b[2 * i + 1] + 2) >> 2);
+    }
+}
+
+void downsample_fields_mpeg1(const std::uint8_t* src, int width, int height, std::uint8_t* dst)
+{
+    const int cw = width / 2;
+    for (int k = 0; k < height / 4; ++k) {
+        ConstRow r0 = src + static_cast<long>(4 * k) * width;
+        ConstRow r1 = r0 + width;
+        ConstRow r2 = r1 + width;
+        ConstRow r3 = r2 + width;
+        Row top = dst + static_cast<long>(2 * k) * cw;
+        Row bottom = top + cw;
+        for (int i = 0; i < cw; ++i) {
+            const int x = 2 * i;
+            top[i] = static_cast<std::uint8_t>((3 * (r0[x] + r0[x + 1]) + r2[x] + r2[x + 1] + 4) >> 3);
+            bottom[i] = static_cast<std::uint8_t>((r1[x] + r1[x + 1] + 3 * (r3[x] + r3[x + 1]) + 4) >> 3);
+        }
+    }
+}
+
+void downsample_plane_mpeg2(const std::uint8_t* src, int width, int height, std::uint8_t* dst)
+{
+    const int cw = width / 2;
+    for (int k = 0; k < height / 2; ++k) {
+        ConstRow a = src + static_cast<long>(2 * k) * width;
+        ConstRow b = a + width;
+        Row out = dst + static_cast<long>(k) * cw;
+        for (int i = 0; i < cw; ++i)
+            out[i] = static_cast<std::uint8_t>((a[2 * i] + b[2 * i] + 1) >> 1);
+    }
+}
+
+void downsample_fields_mpeg2(const std::uint8_t* src, int width, int height, std::uint8_t* dst)
+{
+    const int cw = width / 2;
+    for (int k = 0; k < height / 4; ++k) {
+        ConstRow r0 = src + static_cast<long>(4 * k) * width;
+        ConstRow r1 = r0 + width;
+        ConstRow r2 = r1 + width;
+        ConstRow r3 = r2 + width;
+        Row top = dst + static_cast<long>(2 * k) * cw;
+        Row bottom = top + cw;
+        for (int i = 0; i < cw; ++i) {
+            const int x = 2 * i;
+            top[i] = static_cast<std::uint8_t>((3 * r0[x] + r2[x] + 2) >> 2);
+            bottom[i] = static_cast<std::uint8_t>((r1[x] + 3 * r3[x] + 2) >> 2);
+        }
+    }
+}
+
+}  // namespace resample
+
+namespace {
+
+using RowKernel = void (*)(const std::uint8_t*, int, std::uint8_t*);
+using PlaneDownsampler = void (*)(const std::uint8_t*, int, int, std::uint8_t*);
+
+void upsample_plane(const std::uint8_t* src, const Image420* from, std::uint8_t* dst, int width, int height,
+                    RowKernel row_kernel)
+{
+    for (int r = 0; r < from->chroma_height; ++r)
+        row_kernel(src + static_cast<long>(r) * from->chroma_width, from->chroma_width,
+                   dst + static_cast<long>(2 * r) * width);
+    if (from->interlaced != 0)
+        resample::upsample_columns_interlaced(dst, width, height);
+    else
+        resample::upsample_columns_progressive(dst, width, height);
+}
+
+int upsample(Image444* dst, const Image420* src, RowKernel row_kernel)
+{
+    std::memcpy(dst->y, src->y, static_cast<std::size_t>(dst->size));
+    upsample_plane(src->cb, src, dst->cb, dst->width, dst->height, row_kernel);
+    upsample_plane(src->cr, src, dst->cr, dst->width, dst->height, row_kernel);
+    dst->interlaced = src->interlaced;
+    return dst->interlaced;
+}
+
+int downsample(Image420* dst, const Image444* src, PlaneDownsampler progressive, PlaneDownsampler fields)
+{
+    std::memcpy(dst->y, src->y, static_cast<std::size_t>(src->size));
+    const PlaneDownsampler kernel = src->interlaced != 0 ? fields : progressive;
+    kernel(src->cb, src->width, src->height, dst->cb);
+    kernel(src->cr, src->width, src->height, dst->cr);
+    dst->interlaced = src->interlaced;
+    return dst->interlaced;
+}
+
+}  // namespace
+
+int upsample_mpeg1(Image444* dst, const Image420* src)
+{
+    return upsample(dst, src, resample::upsample_row_mpeg1);
+}
+
+int upsample_mpeg2(Image444* dst, const Image420* src)
+{
+    return upsample(dst, src, resample::upsample_row_mpeg2);
+}
+
+int downsample_mpeg1(Image420* dst, const Image444* src)
+{
+    return downsample(dst, src, resample::downsample_plane_mpeg1, resample::downsample_fields_mpeg1);
+}
+
+int downsample_mpeg2(Image420* dst, const Image444* src)
+{
+    return downsample(dst, src, resample::downsample_plane_mpeg2, resample::downsample_fields_mpeg2);
+}
+
+void chroma_to_progressive(Image444* img)
+{
+    resample::columns_to_progressive(img->cb, img->width, img->height);
+    resample::columns_to_progressive(img->cr, img->width, img->height);
+    img->interlaced = 0;
+}
+
+void chroma_to_interlaced(Image444* img)
+{
+    resample::columns_to_interlaced(img->cb, img->width, img->height);
+    resample::columns_to_interlaced(img->cr, img->width, img->height);
+    img->interlaced = 1;
+}

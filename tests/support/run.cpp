@@ -1,0 +1,64 @@
+#include "tests/support/run.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/capture.h"
+
+std::string make_temp_dir()
+{
+    std::string path = temp_path("dir-XXXXXX");
+    if (mkdtemp(path.data()) == nullptr)
+        return {};
+    return path;
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                      const std::string& stdout_path, const std::string& cwd)
+{
+    const std::string in_path = temp_path("stdin");
+    const std::string out_path = stdout_path.empty() ? temp_path("stdout") : stdout_path;
+    const std::string err_path = temp_path("stderr");
+    write_file(in_path, input);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open(in_path.c_str(), O_RDONLY);
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0)
+            _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+            _exit(127);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    RunResult result;
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    if (stdout_path.empty()) {
+        result.out = read_file(out_path);
+        unlink(out_path.c_str());
+    }
+    result.err = read_file(err_path);
+    unlink(in_path.c_str());
+    unlink(err_path.c_str());
+    return result;
+}
+
+RunResult run_dulm(const std::vector<std::string>& args, const std::string& input, const std::string& stdout_path,
+                   const std::string& cwd)
+{
+    return run_program(DULM_BINARY, args, input, stdout_path, cwd);
+}

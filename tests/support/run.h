@@ -1,0 +1,26 @@
+// Runs the built dulm binary as a user would: arguments, bytes on standard
+// input, and what comes back on standard output, standard error and status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int status;
+};
+
+// `stdout_path`: when given, standard output goes to that file instead of
+// being captured (for example /dev/full).
+// `cwd`: when given, the program runs in that folder.
+RunResult run_dulm(const std::vector<std::string>& args, const std::string& input = {},
+                   const std::string& stdout_path = {}, const std::string& cwd = {});
+
+// Runs any program the same way.
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& input = {}, const std::string& stdout_path = {},
+                      const std::string& cwd = {});
+
+// A fresh empty folder under the temporary directory.
+std::string make_temp_dir();
