@@ -186,6 +186,8 @@ int dulm_run(Chain* chain)
     auto* buffer = static_cast<std::uint8_t*>(
         host_alloc(static_cast<std::size_t>(scratch.total_size), "dulm_run"));
     image444_init(&scratch, input->width, input->height, buffer);
+    // Raw frames are half the working frame's size.
+    prepare_streams(scratch.total_size / 2);
 
     int status = 1;
     do {

@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 std::uint8_t* image420_init(Image420* img, int width, int height, std::uint8_t* buffer)
 {
     img->width = width;
@@ -51,6 +55,31 @@ int image_copy(Image444* dst, const Image444* src)
     std::memcpy(dst->cr, src->cr, n);
     dst->interlaced = src->interlaced;
     return dst->interlaced;
+}
+
+namespace {
+
+void enlarge_pipe(int fd, int bytes)
+{
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode))
+        return;
+    // The kernel refuses sizes above its limit; try smaller ones then.
+    for (int size = bytes; size >= 65536; size /= 2) {
+        if (fcntl(fd, F_SETPIPE_SZ, size) >= 0)
+            return;
+    }
+}
+
+}  // namespace
+
+void prepare_streams(int frame_bytes)
+{
+    // A few frames in flight, but no more than a few MiB of kernel memory.
+    constexpr int limit = 4 << 20;
+    const int bytes = frame_bytes > limit / 2 ? limit : 2 * frame_bytes;
+    enlarge_pipe(STDIN_FILENO, bytes);
+    enlarge_pipe(STDOUT_FILENO, bytes);
 }
 
 int read_input(void* buffer, int count)

@@ -7,97 +7,117 @@ namespace resample {
 
 namespace {
 
-using Row = std::uint8_t*;
-using ConstRow = const std::uint8_t*;
+// Rows handed to one kernel call never overlap the rows it writes, which
+// lets the compiler vectorise without run-time alias checks.
+using Row = std::uint8_t* __restrict;
+using ConstRow = const std::uint8_t* __restrict;
+
+// Kernels are built for AVX-512, AVX2 and the baseline, and the loader
+// picks the one the processor runs; both compute the same integers.
+#define DULM_KERNEL [[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]]
 
 // Column kernels work in place on vertical strips of this many columns,
 // keeping the old values of rows they overwrite in small stack buffers.
 constexpr int kStrip = 1024;
 
+// Kernel arithmetic runs in 16-bit lanes.
+using S = std::int16_t;
+
+S sample(std::uint8_t v)
+{
+    return static_cast<S>(v);
+}
+
+std::uint8_t byte(S v)
+{
+    return static_cast<std::uint8_t>(v);
+}
+
 // Progressive vertical step: (row 2k, row 2k+1) from t[k-1], t[k], t[k+1].
-void progressive_pair(ConstRow prev, ConstRow cur, ConstRow next, int n, Row out0, Row out1)
+[[gnu::always_inline]] inline void progressive_pair(ConstRow prev, ConstRow cur, ConstRow next, int n, Row out0, Row out1)
 {
     for (int x = 0; x < n; ++x) {
-        const int c = cur[x];
-        const int d = (guard(prev[x], c) - guard(next[x], c) + 4) / 8;
-        const int first = split_even_first(c, d);
-        out0[x] = static_cast<std::uint8_t>(first);
-        out1[x] = static_cast<std::uint8_t>(2 * c - first);
+        const S c = sample(cur[x]);
+        const S d = tdiv<S>(static_cast<S>(guard(sample(prev[x]), c) - guard(sample(next[x]), c) + 4), 8);
+        const S first = split_even_first(c, d);
+        out0[x] = byte(first);
+        out1[x] = byte(static_cast<S>(2 * c - first));
     }
 }
 
 // Interlaced vertical step: rows 4k..4k+3 from the field samples T and B of
 // groups k-1, k, k+1. The nearer row of each field gets the small correction.
-void interlaced_group(ConstRow tp, ConstRow tc, ConstRow tn, ConstRow bp, ConstRow bc, ConstRow bn, int n,
+[[gnu::always_inline]] inline void interlaced_group(ConstRow tp, ConstRow tc, ConstRow tn, ConstRow bp, ConstRow bc, ConstRow bn, int n,
                       Row r0, Row r1, Row r2, Row r3)
 {
     for (int x = 0; x < n; ++x) {
-        const int t = tc[x];
-        const int d = (guard(tp[x], t) - guard(tn[x], t) + 8) / 16;
-        const int t_near = split_3_1_near(t, d);
-        const int b = bc[x];
-        const int e = (guard(bn[x], b) - guard(bp[x], b) + 8) / 16;
-        const int b_near = split_3_1_near(b, e);
-        r0[x] = static_cast<std::uint8_t>(t_near);
-        r2[x] = static_cast<std::uint8_t>(4 * t - 3 * t_near);
-        r3[x] = static_cast<std::uint8_t>(b_near);
-        r1[x] = static_cast<std::uint8_t>(4 * b - 3 * b_near);
+        const S t = sample(tc[x]);
+        const S d = tdiv<S>(static_cast<S>(guard(sample(tp[x]), t) - guard(sample(tn[x]), t) + 8), 16);
+        const S t_near = split_3_1_near(t, d);
+        const S b = sample(bc[x]);
+        const S e = tdiv<S>(static_cast<S>(guard(sample(bn[x]), b) - guard(sample(bp[x]), b) + 8), 16);
+        const S b_near = split_3_1_near(b, e);
+        r0[x] = byte(t_near);
+        r2[x] = byte(static_cast<S>(4 * t - 3 * t_near));
+        r3[x] = byte(b_near);
+        r1[x] = byte(static_cast<S>(4 * b - 3 * b_near));
     }
 }
 
 // Field samples of a progressive-sited plane: the average of two rows.
-void average_rows(ConstRow a, ConstRow b, int n, Row out)
+[[gnu::always_inline]] inline void average_rows(ConstRow a, ConstRow b, int n, Row out)
 {
     for (int x = 0; x < n; ++x)
-        out[x] = static_cast<std::uint8_t>((a[x] + b[x] + 1) >> 1);
+        out[x] = byte(static_cast<S>((sample(a[x]) + sample(b[x]) + 1) >> 1));
 }
 
 // Field samples of an interlaced-sited plane: (3 near + far) / 4.
-void weigh_rows(ConstRow near, ConstRow far, int n, Row out)
+[[gnu::always_inline]] inline void weigh_rows(ConstRow near, ConstRow far, int n, Row out)
 {
     for (int x = 0; x < n; ++x)
-        out[x] = static_cast<std::uint8_t>((3 * near[x] + far[x] + 2) >> 2);
+        out[x] = byte(static_cast<S>((3 * sample(near[x]) + sample(far[x]) + 2) >> 2));
 }
 
-Row row_at(std::uint8_t* plane, int width, int row)
+std::uint8_t* row_at(std::uint8_t* plane, int width, int row)
 {
     return plane + static_cast<long>(row) * width;
 }
 
 }  // namespace
 
-void upsample_row_mpeg1(const std::uint8_t* src, int n, std::uint8_t* dst)
+DULM_KERNEL void upsample_row_mpeg1(const std::uint8_t* __restrict src, int n, std::uint8_t* __restrict dst)
 {
-    auto pair = [&](int i, int a, int b, int c) {
-        const int first = split_even_first(b, (guard(a, b) - guard(c, b) + 4) / 8);
-        dst[2 * i] = static_cast<std::uint8_t>(first);
-        dst[2 * i + 1] = static_cast<std::uint8_t>(2 * b - first);
+    auto pair = [&](int i, S a, S b, S c) {
+        const S first = split_even_first(b, tdiv<S>(static_cast<S>(guard(a, b) - guard(c, b) + 4), 8));
+        dst[2 * i] = byte(first);
+        dst[2 * i + 1] = byte(static_cast<S>(2 * b - first));
     };
-    pair(0, src[0], src[0], src[1]);
+    pair(0, sample(src[0]), sample(src[0]), sample(src[1]));
     for (int i = 1; i < n - 1; ++i)
-        pair(i, src[i - 1], src[i], src[i + 1]);
-    pair(n - 1, src[n - 2], src[n - 1], src[n - 1]);
+        pair(i, sample(src[i - 1]), sample(src[i]), sample(src[i + 1]));
+    pair(n - 1, sample(src[n - 2]), sample(src[n - 1]), sample(src[n - 1]));
 }
 
-void upsample_row_mpeg2(const std::uint8_t* src, int n, std::uint8_t* dst)
+DULM_KERNEL void upsample_row_mpeg2(const std::uint8_t* __restrict src, int n, std::uint8_t* __restrict dst)
 {
     // The (-1, 9, 9, -1)/16 half-sample filter written as a correction to b.
-    auto pair = [&](int i, int l, int b, int m, int q) {
+    auto pair = [&](int i, S l, S b, S m, S q) {
         l = guard(l, b);
         m = guard(m, b);
         q = guard(q, m);
-        dst[2 * i] = static_cast<std::uint8_t>(b);
-        dst[2 * i + 1] = static_cast<std::uint8_t>(clamp255(b + (9 * m - 7 * b - l - q + 8) / 16));
+        dst[2 * i] = byte(b);
+        dst[2 * i + 1] =
+            byte(clamp255(static_cast<S>(b + tdiv<S>(static_cast<S>(9 * m - 7 * b - l - q + 8), 16))));
     };
-    const int last = src[n - 1];
-    pair(0, src[0], src[0], src[1], src[2]);
+    const S last = sample(src[n - 1]);
+    pair(0, sample(src[0]), sample(src[0]), sample(src[1]), sample(src[2]));
     for (int i = 1; i < n - 2; ++i)
-        pair(i, src[i - 1], src[i], src[i + 1], src[i + 2]);
-    pair(n - 2, src[n - 3], src[n - 2], last, last);
-    pair(n - 1, src[n - 2], last, last, last);
+        pair(i, sample(src[i - 1]), sample(src[i]), sample(src[i + 1]), sample(src[i + 2]));
+    pair(n - 2, sample(src[n - 3]), sample(src[n - 2]), last, last);
+    pair(n - 1, sample(src[n - 2]), last, last, last);
 }
 
-void upsample_columns_progressive(std::uint8_t* plane, int width, int height)
+DULM_KERNEL void upsample_columns_progressive(std::uint8_t* plane, int width, int height)
 {
     const int rows = height / 2;
     std::uint8_t saved[2][kStrip];
@@ -116,7 +136,7 @@ void upsample_columns_progressive(std::uint8_t* plane, int width, int height)
     }
 }
 
-void upsample_columns_interlaced(std::uint8_t* plane, int width, int height)
+DULM_KERNEL void upsample_columns_interlaced(std::uint8_t* plane, int width, int height)
 {
     const int groups = height / 4;
     std::uint8_t saved[4][kStrip];
@@ -142,7 +162,7 @@ void upsample_columns_interlaced(std::uint8_t* plane, int width, int height)
     }
 }
 
-void columns_to_progressive(std::uint8_t* plane, int width, int height)
+DULM_KERNEL void columns_to_progressive(std::uint8_t* plane, int width, int height)
 {
     // Rebuild the field samples T[k], B[k] with the interlaced downsampling
     // weights, then spread the sequence T0, B0, T1, B1, ... progressively.
@@ -176,7 +196,7 @@ void columns_to_progressive(std::uint8_t* plane, int width, int height)
     }
 }
 
-void columns_to_interlaced(std::uint8_t* plane, int width, int height)
+DULM_KERNEL void columns_to_interlaced(std::uint8_t* plane, int width, int height)
 {
     // Rebuild the progressive samples P[j] (T[k] = P[2k], B[k] = P[2k+1]),
     // then spread them with the interlaced upsampler.
@@ -212,7 +232,7 @@ void columns_to_interlaced(std::uint8_t* plane, int width, int height)
     }
 }
 
-void downsample_plane_mpeg1(const std::uint8_t* src, int width, int height, std::uint8_t* dst)
+DULM_KERNEL void downsample_plane_mpeg1(const std::uint8_t* __restrict src, int width, int height, std::uint8_t* __restrict dst)
 {
     const int cw = width / 2;
     for (int k = 0; k < height / 2; ++k) {
@@ -220,11 +240,11 @@ void downsample_plane_mpeg1(const std::uint8_t* src, int width, int height, std:
         ConstRow b = a + width;
         Row out = dst + static_cast<long>(k) * cw;
         for (int i = 0; i < cw; ++i)
-            out[i] = static_cast<std::uint8_t>((a[2 * i] + a[2 * i + 1] + b[2 * i] + b[2 * i + 1] + 2) >> 2);
+            out[i] = byte(static_cast<S>((sample(a[2 * i]) + sample(a[2 * i + 1]) + sample(b[2 * i]) + sample(b[2 * i + 1]) + 2) >> 2));
     }
 }
 
-void downsample_fields_mpeg1(const std::uint8_t* src, int width, int height, std::uint8_t* dst)
+DULM_KERNEL void downsample_fields_mpeg1(const std::uint8_t* __restrict src, int width, int height, std::uint8_t* __restrict dst)
 {
     const int cw = width / 2;
     for (int k = 0; k < height / 4; ++k) {
@@ -236,13 +256,15 @@ void downsample_fields_mpeg1(const std::uint8_t* src, int width, int height, std
         Row bottom = top + cw;
         for (int i = 0; i < cw; ++i) {
             const int x = 2 * i;
-            top[i] = static_cast<std::uint8_t>((3 * (r0[x] + r0[x + 1]) + r2[x] + r2[x + 1] + 4) >> 3);
-            bottom[i] = static_cast<std::uint8_t>((r1[x] + r1[x + 1] + 3 * (r3[x] + r3[x + 1]) + 4) >> 3);
+            top[i] = byte(static_cast<S>(
+                (3 * (sample(r0[x]) + sample(r0[x + 1])) + sample(r2[x]) + sample(r2[x + 1]) + 4) >> 3));
+            bottom[i] = byte(static_cast<S>(
+                (sample(r1[x]) + sample(r1[x + 1]) + 3 * (sample(r3[x]) + sample(r3[x + 1])) + 4) >> 3));
         }
     }
 }
 
-void downsample_plane_mpeg2(const std::uint8_t* src, int width, int height, std::uint8_t* dst)
+DULM_KERNEL void downsample_plane_mpeg2(const std::uint8_t* __restrict src, int width, int height, std::uint8_t* __restrict dst)
 {
     const int cw = width / 2;
     for (int k = 0; k < height / 2; ++k) {
@@ -250,11 +272,11 @@ void downsample_plane_mpeg2(const std::uint8_t* src, int width, int height, std:
         ConstRow b = a + width;
         Row out = dst + static_cast<long>(k) * cw;
         for (int i = 0; i < cw; ++i)
-            out[i] = static_cast<std::uint8_t>((a[2 * i] + b[2 * i] + 1) >> 1);
+            out[i] = byte(static_cast<S>((sample(a[2 * i]) + sample(b[2 * i]) + 1) >> 1));
     }
 }
 
-void downsample_fields_mpeg2(const std::uint8_t* src, int width, int height, std::uint8_t* dst)
+DULM_KERNEL void downsample_fields_mpeg2(const std::uint8_t* __restrict src, int width, int height, std::uint8_t* __restrict dst)
 {
     const int cw = width / 2;
     for (int k = 0; k < height / 4; ++k) {
@@ -266,8 +288,8 @@ void downsample_fields_mpeg2(const std::uint8_t* src, int width, int height, std
         Row bottom = top + cw;
         for (int i = 0; i < cw; ++i) {
             const int x = 2 * i;
-            top[i] = static_cast<std::uint8_t>((3 * r0[x] + r2[x] + 2) >> 2);
-            bottom[i] = static_cast<std::uint8_t>((r1[x] + 3 * r3[x] + 2) >> 2);
+            top[i] = byte(static_cast<S>((3 * sample(r0[x]) + sample(r2[x]) + 2) >> 2));
+            bottom[i] = byte(static_cast<S>((sample(r1[x]) + 3 * sample(r3[x]) + 2) >> 2));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -27,18 +28,25 @@ TEST(SplitRules, Examples)
     }
 }
 
-TEST(SplitRules, SumsHoldForEveryReachableStep)
+TEST(SplitRules, BranchFreeFormsEqualTheCascades)
 {
-    // Steps reach at most 16 (even split) and 8 (3:1 split) in magnitude.
+    // Every sample against every step the kernels can produce (the guarded
+    // differences bound the even step to -16..16 and the 3:1 step to -8..8),
+    // in int and in the 16-bit lanes the kernels use.
+    using S = std::int16_t;
     for (int x = 0; x < 256; ++x) {
-        for (int d = -16; d <= 16; ++d) {
-            const Pair e = split_even(x, d);
-            EXPECT_EQ(e.first + e.second, 2 * x);
-            EXPECT_TRUE(e.first >= 0 && e.first <= 255 && e.second >= 0 && e.second <= 255) << x << " " << d;
-            const Pair t = split_3_1(x, d / 2);
-            EXPECT_EQ(3 * t.first + t.second, 4 * x);
-            EXPECT_TRUE(t.first >= 0 && t.first <= 255 && t.second >= 0 && t.second <= 255) << x << " " << d;
+        for (int d = -127; d <= 127; ++d) {
+            const auto e = reference::split_even(x, d);
+            ASSERT_EQ(split_even_first<int>(x, d), e.first) << x << " " << d;
+            ASSERT_EQ(split_even_first<S>(static_cast<S>(x), static_cast<S>(d)), e.first) << x << " " << d;
         }
+        for (int d = -40; d <= 40; ++d) {
+            const auto t = reference::split_3_1(x, d);
+            ASSERT_EQ(split_3_1_near<int>(x, d), t.first) << x << " " << d;
+            ASSERT_EQ(split_3_1_near<S>(static_cast<S>(x), static_cast<S>(d)), t.first) << x << " " << d;
+        }
+        for (int n = 0; n < 256; ++n)
+            ASSERT_EQ(guard<S>(static_cast<S>(n), static_cast<S>(x)), std::abs(n - x) >= 64 ? x : n);
     }
 }
 
@@ -48,6 +56,9 @@ TEST(GuardRule, SixtyThreeCountsSixtyFourDoesNot)
     EXPECT_EQ(guard(164, 100), 100);
     EXPECT_EQ(guard(37, 100), 37);
     EXPECT_EQ(guard(36, 100), 100);
+    EXPECT_EQ(tdiv(-26, 8), -3);
+    EXPECT_EQ(tdiv(-6, 8), 0);
+    EXPECT_EQ(tdiv(-16, 8), -2);
 }
 
 TEST(UpsampleRows, Examples)
@@ -89,6 +100,7 @@ namespace {
 // so that both the interpolating and the edge-guard paths are taken.
 Plane cartoon_plane(std::mt19937& rng, int width, int height, int wobble)
 {
+    using resample::clamp255;
     Plane p(static_cast<std::size_t>(width * height));
     std::uniform_int_distribution<int> level(0, 255);
     std::uniform_int_distribution<int> noise(-wobble, wobble);

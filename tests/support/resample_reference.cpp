@@ -1,6 +1,5 @@
 #include "tests/support/resample_reference.h"
 
-#include "image/resample.h"
 
 namespace reference {
 
@@ -16,8 +15,9 @@ int clamp255(int v)
     return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
-// Literal case cascades.
-resample::Pair split_even(int x, int d)
+}  // namespace
+
+Split split_even(int x, int d)
 {
     if (x + d < 0)
         return {0, 2 * x};
@@ -38,7 +38,7 @@ int floor_div(int a, int b)
     return q;
 }
 
-resample::Pair split_3_1(int x, int d)
+Split split_3_1(int x, int d)
 {
     if (x + d < 0)
         return {0, 4 * x};
@@ -55,6 +55,8 @@ resample::Pair split_3_1(int x, int d)
     }
     return {x + d, f};
 }
+
+namespace {
 
 int at(const std::vector<int>& v, int i)
 {

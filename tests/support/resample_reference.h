@@ -9,6 +9,14 @@ namespace reference {
 
 using Plane = std::vector<std::uint8_t>;
 
+// The rules as plain case-by-case cascades.
+struct Split {
+    int first;
+    int second;
+};
+Split split_even(int x, int d);
+Split split_3_1(int x, int d);
+
 Plane upsample_row_mpeg1(const Plane& src);
 Plane upsample_row_mpeg2(const Plane& src);
 void upsample_columns_progressive(Plane& plane, int width, int height);
