@@ -2,6 +2,8 @@
 #include "core/registry.h"
 #include "modules/420p/register.h"
 #include "modules/null/register.h"
+#include "modules/reil/register.h"
+#include "modules/timecode/register.h"
 
 void register_modules()
 {
@@ -12,5 +14,7 @@ void register_modules()
     registered = true;
     register_null_export();
     register_420p_export();
+    register_timecode();
     register_420p_import();
+    register_reil();
 }

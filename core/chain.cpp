@@ -250,6 +250,10 @@ void dulm_destroy(Chain* chain)
     Module* m = chain->first;
     while (m != nullptr) {
         Module* next = m->next;
+        // Modules are not closed here (test mode, failed set-up). What their
+        // init allocated is one host_alloc block, and close clears priv after
+        // releasing it, so a block still set is released with the record.
+        host_free(m->priv);
         free_module(m);
         m = next;
     }

@@ -60,6 +60,8 @@ const std::string kShortHelp = kUsage +
                                "420p: Export raw frames in the planar 420p color space\n"
                                "\n"
                                "FILTER MODULES:\n"
+                               "timecode: Embed current frame number into the frame\n"
+                               "reil: Change the chroma planes upsampling method\n"
                                "\n";
 
 const std::string kNullHelp =

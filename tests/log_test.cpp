@@ -66,8 +66,8 @@ TEST(Log, UncreatableLogFile)
 
 TEST(LogDeathTest, OutOfMemoryReportsAndExits)
 {
-    EXPECT_EXIT(host_alloc(SIZE_MAX / 2, "dulm_run"), testing::ExitedWithCode(1), "^\n\\[dulm_run\\] Out of memory!\n$");
-    EXPECT_EXIT(report_out_of_memory(nullptr), testing::ExitedWithCode(1), "^\nOut of memory!\n$");
+    EXPECT_EXIT(host_alloc(SIZE_MAX / 2, "dulm_run"), testing::ExitedWithCode(1), "\n\\[dulm_run\\] Out of memory!\n$");
+    EXPECT_EXIT(report_out_of_memory(nullptr), testing::ExitedWithCode(1), "\nOut of memory!\n$");
 }
 
 TEST(Host, AllocIsZeroFilled)

@@ -48,6 +48,7 @@ TEST_F(RegistryTest, NameLengthLimitIs31)
     EXPECT_EQ(find_module((name31 + ":x=1").c_str(), &registry, "t"), registry.first);
     EXPECT_EQ(find_module(name32.c_str(), &registry, "t"), nullptr);
     EXPECT_EQ(find_module("aaa", &registry, "t"), nullptr);
+    host_free(registry.first);
 }
 
 TEST_F(RegistryTest, SameNameResolvesPerRegistry)

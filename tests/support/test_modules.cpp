@@ -133,6 +133,7 @@ int hold_finish(Module* m, Image444* image)
 int hold_close(Module* m)
 {
     m->host.host_free(m->priv);
+    m->priv = nullptr;
     return close_recorded(m);
 }
 
