@@ -4,6 +4,7 @@
 #include "modules/null/register.h"
 #include "modules/reil/register.h"
 #include "modules/timecode/register.h"
+#include "modules/vivezave/register.h"
 
 void register_modules()
 {
@@ -17,4 +18,5 @@ void register_modules()
     register_timecode();
     register_420p_import();
     register_reil();
+    register_vivezave();
 }

@@ -62,6 +62,7 @@ const std::string kShortHelp = kUsage +
                                "FILTER MODULES:\n"
                                "timecode: Embed current frame number into the frame\n"
                                "reil: Change the chroma planes upsampling method\n"
+                               "vivezave: Cartoon-oriented inverse telecine filter\n"
                                "\n";
 
 const std::string kNullHelp =

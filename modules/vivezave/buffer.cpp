@@ -1,0 +1,51 @@
+// The frame buffer: slots, their measures, compaction and passing on.
+#include "modules/vivezave/measure.h"
+#include "modules/vivezave/state.h"
+
+namespace vivezave {
+
+SharedHost shared_host = {nullptr, nullptr, nullptr};
+
+int slot_base_ill(const CineState& s, int first)
+{
+    return group_base_ill({s.ill(first), s.ill(first + 1), s.ill(first + 2), s.ill(first + 3), s.ill(first + 4)});
+}
+
+// Comb count of the frame rebuilt from the pair (a, a+1): even rows of a+1,
+// odd rows of a.
+int merge_ill(const CineState& s, int a)
+{
+    return measure_ill(s.frames[a + 1].image, s.frames[a].image, s.noise);
+}
+
+void copy_slot(CineState& s, int dst, int src)
+{
+    shared_host.image_copy(&s.frames[dst].image, &s.frames[src].image);
+    s.frames[dst].ill = s.frames[src].ill;
+}
+
+void compact(CineState& s, int first)
+{
+    for (int slot = first; slot < s.count; ++slot)
+        copy_slot(s, slot - first, slot);
+    s.count -= first;
+}
+
+void reset_phase(CineState& s)
+{
+    s.prev_ill = 0;
+    s.cine = -1;
+    s.weak_pos = -1;
+    s.pre_cine = 0;
+}
+
+int pass_slot(CineState& s, int slot)
+{
+    Module* m = s.module;
+    if (m->out_image(m, &s.frames[slot].image) == 0)
+        return 0;
+    s.out_count += 1;
+    return 1;
+}
+
+}  // namespace vivezave

@@ -1,0 +1,98 @@
+// State of the inverse telecine filter: the frame buffer, the decided
+// telecine phase and its bookkeeping.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <span>
+
+#include "core/module.h"
+
+namespace vivezave {
+
+inline constexpr const char* kName = "vivezave";
+
+struct Settings {
+    int depth;
+    int cine_hi;
+    int cine_lo;
+    int cine_huge;
+    int cine_depth;
+    int ill_sens;
+    int noise;
+    int debug;
+};
+
+// One buffered frame and its comb count as received.
+struct CineFrame {
+    Image444 image;
+    int ill;
+};
+
+// Kernel outcome of rebuilding a combed pair; feeds only the trace.
+enum class Outcome { none, kept, second, merged };
+
+struct CineState {
+    int capacity;  // buffer size in frames (5 x depth)
+    int cine_hi;
+    int cine_lo;
+    int cine_huge;
+    int cine_depth;
+    int ill_sens;
+    int noise;
+    int debug;
+    CineFrame* frames;
+    int progressive_warned;
+    int count;      // frames held, in slots 0 ... count-1 in arrival order
+    int cine;       // phase of the aligned groups 0..3, or -1 when undecided
+    int cine_new;   // 1 from a decision until its first group is output
+    int pre_cine;   // frames ahead of the first aligned group: 0 or 3
+    int delta;      // drop balance of pre-groups, in fifths of a frame
+    int prev_ill;   // base level of the group output last
+    int weak_pos;   // first peak seen while undecided, or -1
+    int out_count;  // frames passed downstream
+    Module* module; // the module whose out_image passes frames on
+
+    std::span<CineFrame> slots() { return {frames, static_cast<std::size_t>(capacity)}; }
+    CineFrame& at(int slot) { return frames[slot]; }
+    int ill(int slot) const { return frames[slot].ill; }
+};
+
+// Host operations shared by every instance (all modules carry the same
+// table; the last set-up stores them).
+struct SharedHost {
+    int (*image_copy)(Image444* dst, const Image444* src);
+    void (*log_message)(const char* format, ...) DULM_PRINTF(1, 2);
+    void (*log_vmessage)(const char* format, std::va_list args) DULM_PRINTF(1, 0);
+};
+extern SharedHost shared_host;
+
+// "4 x value above coefficient x base", compared as exact 64-bit products.
+inline bool scaled_above(std::int64_t value, int coefficient, std::int64_t base)
+{
+    return 4 * value > coefficient * base;
+}
+
+inline bool scaled_at_least(std::int64_t value, int coefficient, std::int64_t base)
+{
+    return 4 * value >= coefficient * base;
+}
+
+// Measures and decisions (measure.cpp, detect.cpp, verify.cpp).
+int slot_base_ill(const CineState& s, int first);
+int merge_ill(const CineState& s, int a);
+bool detect_cine(CineState& s);
+void force_cine(CineState& s);
+void verify_group(CineState& s, int a);
+
+// Buffer operations (buffer.cpp).
+void copy_slot(CineState& s, int dst, int src);  // image and ill
+void compact(CineState& s, int first);           // slots first ... count-1 to the front
+void reset_phase(CineState& s);                  // back to undecided
+int pass_slot(CineState& s, int slot);           // downstream; 0 on failure
+
+// Reconstruction and output (output.cpp).
+int output_groups(CineState& s);
+int flush_tail(CineState& s);
+
+}  // namespace vivezave

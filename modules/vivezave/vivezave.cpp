@@ -1,0 +1,271 @@
+// Filter "vivezave": cartoon-oriented inverse telecine. It buffers frames,
+// finds the combed pair in each group of five telecined frames, rebuilds one
+// progressive frame from its fields, drops the other, and so passes four
+// frames downstream for every five received (the rate becomes 4/5).
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/registry.h"
+#include "modules/vivezave/measure.h"
+#include "modules/vivezave/register.h"
+#include "modules/vivezave/state.h"
+#include "modules/vivezave/trace.h"
+
+namespace vivezave {
+
+namespace {
+
+void help_depth(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->int_param(p->name, "Maximum number of buffered telecine groups",
+                   "Each telecine group consist of 5 frames.\n"
+                   "Small values may decrease an accuracy for low motion scenes,\n"
+                   "large values may cause the wrong telecine detection for short scenes.",
+                   p->def, 2, INT_MAX);
+}
+
+void help_cine_hi(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->int_param(p->name, "High interlacing coefficient",
+                   "The interlacing ratio of a highly interlaced frame\n"
+                   "to the average interlacing of a telecine group scaled by 4.\n"
+                   "This value must be greater than cine_lo.",
+                   p->def, 0, INT_MAX);
+}
+
+void help_cine_lo(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->int_param(p->name, "Low interlacing coefficient",
+                   "The interlacing ratio of an interlaced frame\n"
+                   "to the average interlacing of a telecine group scaled by 4.\n"
+                   "This value must be lower than cine_hi.",
+                   p->def, 0, INT_MAX);
+}
+
+void help_cine_huge(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->int_param(p->name, "Interlacing verification coefficient",
+                   "If the interlacing ratio of a recombined frame\n"
+                   "to the average interlacing of a telecine group scaled by 4\n"
+                   "exceeds this value, it will be considered as a telecine mismatch.",
+                   p->def, 0, INT_MAX);
+}
+
+void help_cine_depth(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->int_param(p->name, "Minimum number of groups for weak telecine detection", "", p->def, 0, INT_MAX);
+}
+
+void help_ill_sens(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->int_param(p->name, "Interlacing level ratio for a new scene detection", "", p->def, 0, INT_MAX);
+}
+
+void help_noise(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->int_param(p->name, "Noise threshold for the interlacing detector", "", p->def, 0, 12192);
+}
+
+void help_debug(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->bool_param(p->name, "Enable debug information", "", p->def, nullptr, nullptr);
+}
+
+constexpr ParamDesc kParams[] = {
+    {"depth", 30, offsetof(Settings, depth), help_depth},
+    {"cine_hi", 12, offsetof(Settings, cine_hi), help_cine_hi},
+    {"cine_lo", 6, offsetof(Settings, cine_lo), help_cine_lo},
+    {"cine_huge", 100, offsetof(Settings, cine_huge), help_cine_huge},
+    {"cine_depth", 4, offsetof(Settings, cine_depth), help_cine_depth},
+    {"ill_sens", 4, offsetof(Settings, ill_sens), help_ill_sens},
+    {"noise", 48, offsetof(Settings, noise), help_noise},
+    {"debug", 0, offsetof(Settings, debug), help_debug},
+    {nullptr, 0, 0, nullptr},
+};
+
+void help(const HelpOps* ops)
+{
+    ops->module(kName, kModuleVersion, kModuleAuthor, "Cartoon-oriented inverse telecine filter", "", kParams);
+}
+
+CineState& state_of(Module* m)
+{
+    return *static_cast<CineState*>(m->priv);
+}
+
+int process_image(Module* m, Image444* image)
+{
+    CineState& s = state_of(m);
+    if (image->interlaced == 0 && s.progressive_warned == 0) {
+        m->host.log_warning("[%s] Warning: Input frame marked as progressive, processing may be inaccurate!\n",
+                            kName);
+        s.progressive_warned = 1;
+    }
+    CineFrame& slot = s.at(s.count);
+    shared_host.image_copy(&slot.image, image);
+    slot.ill = measure_ill(*image, *image, s.noise);
+    s.count += 1;
+
+    if (s.count - s.pre_cine <= 4)
+        return 1;
+    if (s.cine >= 0) {
+        verify_group(s, s.pre_cine);
+        if (s.cine >= 0)
+            return output_groups(s);
+    }
+    if (s.count >= 10 && detect_cine(s))
+        return output_groups(s);
+    if (s.count == s.capacity) {
+        if (s.debug != 0)
+            trace_line(s, "Buffer is full (count=%d)\n", s.count);
+        force_cine(s);
+        return output_groups(s);
+    }
+    return 1;
+}
+
+void reset_after_input(CineState& s)
+{
+    s.count = 0;
+    s.cine = -1;
+    s.cine_new = 0;
+    s.pre_cine = 0;
+    s.delta = 0;
+    s.prev_ill = 0;
+    s.weak_pos = -1;
+    s.out_count = 0;
+}
+
+int finish(Module* m, Image444*)
+{
+    CineState& s = state_of(m);
+    int result = 1;
+    while (s.count > 4) {
+        if (s.cine < 0)
+            force_cine(s);
+        if (s.count - s.pre_cine <= 4)
+            break;
+        if (output_groups(s) == 0) {
+            result = 0;
+            break;
+        }
+    }
+    if (result != 0 && s.count > 0)
+        result = flush_tail(s);
+    reset_after_input(s);
+    return result;
+}
+
+int close(Module* m)
+{
+    m->host.host_free(m->priv);
+    m->priv = nullptr;
+    return 1;
+}
+
+// The rate becomes 4/5: 30000/1001 -> 24000/1001, 24/1 -> 96/5. Fails when
+// the result does not fit 32-bit numbers.
+bool scale_rate(Module* m)
+{
+    const std::int64_t f = 4 * static_cast<std::int64_t>(m->fps);
+    if (f % 5 == 0) {
+        m->fps = static_cast<int>(f / 5);
+        return true;
+    }
+    const std::int64_t div = 5 * static_cast<std::int64_t>(m->fps_div);
+    if (f > INT_MAX || div > INT_MAX) {
+        m->host.log_error("[%s] Error: Frame rate %d/%d times 4/5 does not fit 32-bit numbers!\n", kName, m->fps,
+                          m->fps_div);
+        return false;
+    }
+    m->fps = static_cast<int>(f);
+    m->fps_div = static_cast<int>(div);
+    return true;
+}
+
+// Buffer depth in groups after the cine_depth rule, or 0 after reporting.
+int buffer_depth(const Module* m, const Settings& settings)
+{
+    std::int64_t depth = settings.depth;
+    if (settings.cine_depth >= depth)
+        depth = static_cast<std::int64_t>(settings.cine_depth) + 1;
+    if (depth > INT_MAX / 5) {
+        m->host.log_error("[%s] Error: Depth too large: depth=%lld > %d !\n", kName, static_cast<long long>(depth),
+                          INT_MAX / 5);
+        return 0;
+    }
+    if (depth < 2) {
+        m->host.log_error("[%s] Error: Depth too small: depth=%d < %d !\n", kName, static_cast<int>(depth), 2);
+        return 0;
+    }
+    return static_cast<int>(depth);
+}
+
+int init(Module* m)
+{
+    shared_host = {m->host.image_copy, m->host.log_message, m->host.log_vmessage};
+    if (m->height < 4) {
+        m->host.log_error("[%s] Error: Frame height too small: h=%d < 4 !\n", kName, m->height);
+        return 0;
+    }
+    if (m->height % 2 != 0) {
+        m->host.log_error("[%s] Error: Uneven frame height: h=%d !\n", kName, m->height);
+        return 0;
+    }
+    Settings settings{};
+    if (m->host.dulm_parse_args(&settings, m->args, kParams, kName) == 0)
+        return 0;
+    const int depth = buffer_depth(m, settings);
+    if (depth == 0)
+        return 0;
+    const int capacity = depth * 5;
+
+    Image444 sizing{};
+    m->host.image444_init(&sizing, m->width, m->height, nullptr);
+    const auto frame_bytes = static_cast<std::size_t>(sizing.total_size);
+    std::size_t bytes = 0;
+    if (__builtin_mul_overflow(frame_bytes + sizeof(CineFrame), static_cast<std::size_t>(capacity), &bytes) ||
+        __builtin_add_overflow(bytes, sizeof(CineState), &bytes)) {
+        m->host.log_error("[%s] Error: Buffer of %d frames of %dx%d is too large!\n", kName, capacity, m->width,
+                          m->height);
+        return 0;
+    }
+    if (!scale_rate(m))
+        return 0;
+
+    auto* block = static_cast<std::uint8_t*>(m->host.host_alloc(bytes, kName));
+    auto* s = reinterpret_cast<CineState*>(block);
+    s->frames = reinterpret_cast<CineFrame*>(block + sizeof(CineState));
+    s->capacity = capacity;
+    std::uint8_t* pixels = block + sizeof(CineState) + sizeof(CineFrame) * static_cast<std::size_t>(capacity);
+    for (CineFrame& frame : s->slots()) {
+        pixels = m->host.image444_init(&frame.image, m->width, m->height, pixels);
+        frame.ill = 0;
+    }
+    s->cine_hi = settings.cine_hi;
+    s->cine_lo = settings.cine_lo;
+    s->cine_huge = settings.cine_huge;
+    s->cine_depth = settings.cine_depth;
+    s->ill_sens = settings.ill_sens;
+    s->noise = settings.noise;
+    s->debug = settings.debug;
+    s->progressive_warned = 0;
+    s->module = m;
+    reset_after_input(*s);
+
+    m->priv = s;
+    m->process_image = process_image;
+    m->finish = finish;
+    m->close = close;
+    return 1;
+}
+
+}  // namespace
+
+}  // namespace vivezave
+
+void register_vivezave()
+{
+    reg_module(&filter_registry, vivezave::kName, vivezave::init, vivezave::help);
+}
