@@ -1,6 +1,7 @@
 // The built-in modules, in the order the help lists them.
 #include "core/registry.h"
 #include "modules/420p/register.h"
+#include "modules/dodavorad/register.h"
 #include "modules/null/register.h"
 #include "modules/reil/register.h"
 #include "modules/timecode/register.h"
@@ -19,4 +20,5 @@ void register_modules()
     register_420p_import();
     register_reil();
     register_vivezave();
+    register_dodavorad();
 }

@@ -63,6 +63,7 @@ const std::string kShortHelp = kUsage +
                                "timecode: Embed current frame number into the frame\n"
                                "reil: Change the chroma planes upsampling method\n"
                                "vivezave: Cartoon-oriented inverse telecine filter\n"
+                               "dodavorad: Cartoon-oriented denoise filter\n"
                                "\n";
 
 const std::string kNullHelp =

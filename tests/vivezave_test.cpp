@@ -270,7 +270,7 @@ TEST(Vivezave, HugeBufferEndsWithTheOutOfMemoryReport)
 {
     // 5 x 400000000 slots of 64 x 8 x 3 bytes can be sized but not allocated.
     const RunResult r = run_dulm({"-t", "-i", "420p:w=64,h=8", "-f", "vivezave:depth=400000000", "-o", "null"});
-    EXPECT_EQ(r.err, "\n[vivezave] Out of memory!\n");
+    EXPECT_EQ(without_sanitizer_lines(r.err), "\n[vivezave] Out of memory!\n");
     EXPECT_EQ(r.status, 1);
 }
 

@@ -62,3 +62,17 @@ RunResult run_dulm(const std::vector<std::string>& args, const std::string& inpu
 {
     return run_program(DULM_BINARY, args, input, stdout_path, cwd);
 }
+
+std::string without_sanitizer_lines(const std::string& err)
+{
+    std::string kept;
+    std::size_t start = 0;
+    while (start < err.size()) {
+        std::size_t end = err.find('\n', start);
+        end = end == std::string::npos ? err.size() : end + 1;
+        if (err.compare(start, 2, "==") != 0)
+            kept += err.substr(start, end - start);
+        start = end;
+    }
+    return kept;
+}

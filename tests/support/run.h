@@ -24,3 +24,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 
 // A fresh empty folder under the temporary directory.
 std::string make_temp_dir();
+
+// Standard error without the warning lines a sanitizer build adds when an
+// allocation fails ("==pid==WARNING: ...").
+std::string without_sanitizer_lines(const std::string& err);

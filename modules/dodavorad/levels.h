@@ -1,0 +1,41 @@
+// Noise level detection: inside the non-dark flat areas of a cartoon frame
+// any difference between neighbouring pixels is noise; the level is the
+// difference below which 95 % of those neighbour pairs stay.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "image/image.h"
+
+namespace dodavorad {
+
+// Noise levels of the Y, Cb and Cr planes of one frame.
+struct PlaneLevels {
+    int y;
+    int cb;
+    int cr;
+};
+
+// floor(sqrt(n)) for n in 0 ... 65365 (= (3 x 255^2 + 2 x 256^2) / 3).
+std::uint8_t brightness_root(int n);
+
+// Writes each pixel's brightness class into `mask` (1 above the threshold
+// that excludes the darkest fifth of the frame, else 0); returns the
+// threshold.
+int mark_bright(const Image444& image, std::uint8_t* mask);
+
+// Shrinks every run of 1s by one pixel at each end, along rows and then
+// along columns; runs touching the frame's edge keep that end. `scratch`
+// holds one row.
+void erode_mask(std::uint8_t* mask, int width, int height, std::uint8_t* scratch);
+
+// Difference between pixels two apart around a masked pixel below which
+// 95 % of the pairs stay; 0 when no pixel is masked.
+int plane_noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int width, int height);
+
+// Replaces the negative entries of `levels` by detected ones; `mask` holds
+// width x height bytes, `scratch` one row.
+void detect_levels(PlaneLevels& levels, const Image444& image, std::uint8_t* mask, std::uint8_t* scratch);
+
+}  // namespace dodavorad

@@ -1,0 +1,188 @@
+#include "modules/dodavorad/ring.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "modules/dodavorad/divide.h"
+
+namespace dodavorad {
+
+void store_slot(FrameRing& ring, const Image444& image, int slot)
+{
+    const std::size_t n = static_cast<std::size_t>(image.pixels);
+    const std::size_t stride = static_cast<std::size_t>(ring.slots) * 3;
+    std::uint8_t* out = ring.pixels + ring.at(0, slot);
+    for (std::size_t i = 0; i < n; ++i, out += stride) {
+        out[0] = image.y[i];
+        out[1] = image.cb[i];
+        out[2] = image.cr[i];
+    }
+    ring.interlaced[slot] = image.interlaced;
+}
+
+void copy_slot(FrameRing& ring, int dst, int src)
+{
+    const std::size_t n = static_cast<std::size_t>(ring.width) * static_cast<std::size_t>(ring.height);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint8_t* to = ring.pixels + ring.at(i, dst);
+        const std::uint8_t* from = ring.pixels + ring.at(i, src);
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+    }
+    ring.levels[dst] = ring.levels[src];
+    ring.interlaced[dst] = ring.interlaced[src];
+}
+
+void save_left_half(FrameRing& ring, int slot, const Image444& image)
+{
+    const int half = image.width / 2;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < half; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                                  static_cast<std::size_t>(x);
+            std::uint8_t* to = ring.pixels + ring.at(i, slot);
+            to[0] = image.y[i];
+            to[1] = image.cb[i];
+            to[2] = image.cr[i];
+        }
+    }
+}
+
+void restore_left_half(Image444& image, const FrameRing& ring, int slot)
+{
+    const int half = image.width / 2;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < half; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                                  static_cast<std::size_t>(x);
+            const std::uint8_t* from = ring.pixels + ring.at(i, slot);
+            image.y[i] = from[0];
+            image.cb[i] = from[1];
+            image.cr[i] = from[2];
+        }
+    }
+}
+
+namespace {
+
+// General case, any number of slots: one pixel at a time. Sums may cover
+// millions of slots and are kept in 64 bits.
+void average_pixels(const FrameRing& ring, int slot, std::size_t first, std::size_t count, std::uint8_t* y,
+                    std::uint8_t* cb, std::uint8_t* cr)
+{
+    const PlaneLevels& l = ring.levels[slot];
+    for (std::size_t i = first; i < first + count; ++i) {
+        const std::uint8_t* centre = ring.pixels + ring.at(i, slot);
+        const int y0 = centre[0];
+        const int b0 = centre[1];
+        const int r0 = centre[2];
+        std::int64_t sy = y0;
+        std::int64_t sb = b0;
+        std::int64_t sr = r0;
+        std::int64_t n = 1;
+        for (int j = 0; j < ring.slots; ++j) {
+            const std::uint8_t* t = ring.pixels + ring.at(i, j);
+            if (j == slot || std::abs(t[0] - y0) > l.y || std::abs(t[1] - b0) > l.cb || std::abs(t[2] - r0) > l.cr)
+                continue;
+            sy += t[0];
+            sb += t[1];
+            sr += t[2];
+            n += 1;
+        }
+        y[i] = static_cast<std::uint8_t>((sy + n / 2) / n);
+        cb[i] = static_cast<std::uint8_t>((sb + n / 2) / n);
+        cr[i] = static_cast<std::uint8_t>((sr + n / 2) / n);
+    }
+}
+
+// The common depths: blocks of pixels are first gathered from the
+// pixel-major ring into one short row per slot and component, so that the
+// averaging itself runs over plain rows the compiler vectorises.
+constexpr int kBlock = 256;
+
+template <int Slots>
+struct Block {
+    std::uint8_t v[Slots][3][kBlock];
+};
+
+template <int Slots>
+void gather(const std::uint8_t* triples, int count, Block<Slots>& b)
+{
+    for (int i = 0; i < count; ++i, triples += 3 * Slots)
+        for (int j = 0; j < Slots; ++j)
+            for (int c = 0; c < 3; ++c)
+                b.v[j][c][i] = triples[3 * j + c];
+}
+
+template <int Slots>
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void average_block(const Block<Slots>& b, int slot,
+                                                                               PlaneLevels l, int count,
+                                                                               std::uint8_t* __restrict y,
+                                                                               std::uint8_t* __restrict cb,
+                                                                               std::uint8_t* __restrict cr)
+{
+    const std::uint8_t* __restrict cy = b.v[slot][0];
+    const std::uint8_t* __restrict cbb = b.v[slot][1];
+    const std::uint8_t* __restrict ccr = b.v[slot][2];
+    for (int i = 0; i < count; ++i) {
+        const int y0 = cy[i];
+        const int b0 = cbb[i];
+        const int r0 = ccr[i];
+        int sy = 0;
+        int sb = 0;
+        int sr = 0;
+        int n = 0;
+        // The centre is within any level of itself, so it counts here too.
+        for (int j = 0; j < Slots; ++j) {
+            const int ty = b.v[j][0][i];
+            const int tb = b.v[j][1][i];
+            const int tr = b.v[j][2][i];
+            const int dy = ty - y0;
+            const int db = tb - b0;
+            const int dr = tr - r0;
+            const int similar = (dy <= l.y) & (dy >= -l.y) & (db <= l.cb) & (db >= -l.cb) & (dr <= l.cr) & (dr >= -l.cr);
+            sy += similar * ty;
+            sb += similar * tb;
+            sr += similar * tr;
+            n += similar;
+        }
+        int reciprocal = kReciprocal[Slots];
+        for (int d = Slots - 1; d >= 1; --d)
+            reciprocal += (n <= d) * (kReciprocal[d] - kReciprocal[d + 1]);
+        y[i] = static_cast<std::uint8_t>(((sy + (n >> 1)) * reciprocal) >> kReciprocalShift);
+        cb[i] = static_cast<std::uint8_t>(((sb + (n >> 1)) * reciprocal) >> kReciprocalShift);
+        cr[i] = static_cast<std::uint8_t>(((sr + (n >> 1)) * reciprocal) >> kReciprocalShift);
+    }
+}
+
+template <int Slots>
+void average_blocks(Image444& image, const FrameRing& ring, int slot)
+{
+    Block<Slots> block;
+    const auto pixels = static_cast<std::size_t>(image.pixels);
+    for (std::size_t first = 0; first < pixels; first += kBlock) {
+        const int count = static_cast<int>(std::min<std::size_t>(kBlock, pixels - first));
+        gather<Slots>(ring.pixels + ring.at(first, 0), count, block);
+        average_block<Slots>(block, slot, ring.levels[slot], count, image.y + first, image.cb + first,
+                             image.cr + first);
+    }
+}
+
+}  // namespace
+
+void temporal_average(Image444& image, const FrameRing& ring, int slot)
+{
+    // Levels below 0 never reach here (detection replaces them), so every
+    // level admits the centre itself.
+    switch (ring.slots) {
+    case 3: average_blocks<3>(image, ring, slot); break;
+    case 5: average_blocks<5>(image, ring, slot); break;
+    case 7: average_blocks<7>(image, ring, slot); break;
+    case 9: average_blocks<9>(image, ring, slot); break;
+    default: average_pixels(ring, slot, 0, static_cast<std::size_t>(image.pixels), image.y, image.cb, image.cr); break;
+    }
+    image.interlaced = ring.interlaced[slot];
+}
+
+}  // namespace dodavorad

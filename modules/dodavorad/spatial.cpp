@@ -1,0 +1,158 @@
+#include "modules/dodavorad/spatial.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "modules/dodavorad/divide.h"
+
+namespace dodavorad {
+
+namespace {
+
+// Pixels on the frame's edge have fewer candidates and are always replaced.
+int edge_value(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, int x, int width,
+               int level)
+{
+    const int c = row[x];
+    int sum = c;
+    int count = 1;
+    const auto consider = [&](const std::uint8_t* r, int at) {
+        if (r == nullptr || at < 0 || at >= width)
+            return;
+        const int n = r[at];
+        if (std::abs(n - c) <= level) {
+            sum += n;
+            count += 1;
+        }
+    };
+    for (int dx = -1; dx <= 1; ++dx) {
+        consider(above, x + dx);
+        consider(below, x + dx);
+        if (dx != 0)
+            consider(row, x + dx);
+    }
+    return rounded_mean(sum, count);
+}
+
+std::int64_t square(int v)
+{
+    return static_cast<std::int64_t>(v) * v;
+}
+
+}  // namespace
+
+namespace {
+
+// Interior pixels first ... last of a row in 16-bit lanes; squared changes
+// summed in 32 bits, which holds for up to 66052 pixels.
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] std::uint32_t interior_chunk(
+    const std::uint8_t* __restrict above, const std::uint8_t* __restrict row, const std::uint8_t* __restrict below,
+    int first, int last, int level, std::uint8_t* __restrict out)
+{
+    using U = std::uint16_t;
+    using B = std::uint8_t;
+    const B lv = static_cast<B>(level);
+    std::uint32_t changes = 0;
+    for (int x = first; x <= last; ++x) {
+        const B c8 = row[x];
+        const U c = c8;
+        U sum = c;
+        U count = 1;
+        // Differences and tests in 8-bit lanes, sums in 16-bit lanes.
+        const auto take = [&](B n) {
+            const B d = static_cast<B>(std::max(n, c8) - std::min(n, c8));
+            const B similar = d <= lv;
+            sum = static_cast<U>(sum + (similar ? n : 0));
+            count = static_cast<U>(count + similar);
+        };
+        take(above[x - 1]);
+        take(above[x]);
+        take(above[x + 1]);
+        take(row[x - 1]);
+        take(row[x + 1]);
+        take(below[x - 1]);
+        take(below[x]);
+        take(below[x + 1]);
+        // Only 6 ... 9 candidates replace a pixel; their reciprocals fit 16 bits.
+        constexpr U r6 = kReciprocal[6];
+        constexpr U r7 = kReciprocal[7];
+        constexpr U r8 = kReciprocal[8];
+        constexpr U r9 = kReciprocal[9];
+        const U reciprocal = static_cast<U>(r9 + (count <= 8) * (r8 - r9) + (count <= 7) * (r7 - r8) +
+                                            (count <= 6) * (r6 - r7));
+        const U numerator = static_cast<U>(sum + (count >> 1));
+        const U mean = static_cast<U>((static_cast<std::uint32_t>(numerator) * reciprocal) >> kReciprocalShift);
+        const U replaced = count >= 6;
+        const U value = static_cast<U>(replaced * mean + (1 - replaced) * c);
+        out[x] = static_cast<std::uint8_t>(value);
+        const U change = static_cast<U>(std::max(value, c) - std::min(value, c));
+        changes += static_cast<std::uint32_t>(change) * change;
+    }
+    return changes;
+}
+
+}  // namespace
+
+std::int64_t filter_row_interior(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                                 int width, int level, std::uint8_t* out)
+{
+    // Levels of 255 and more let every neighbour count.
+    const int lv = std::min(level, 255);
+    constexpr int kChunk = 32768;
+    std::int64_t changes = 0;
+    for (int first = 1; first <= width - 2; first += kChunk)
+        changes += interior_chunk(above, row, below, first, std::min(first + kChunk - 1, width - 2), lv, out);
+    return changes;
+}
+
+std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers rows, int level)
+{
+    const auto w = static_cast<std::size_t>(width);
+    std::int64_t changes = 0;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = plane + static_cast<std::size_t>(y) * w;
+        const std::uint8_t* above = y > 0 ? rows.old_row : nullptr;
+        const std::uint8_t* below = y + 1 < height ? row + w : nullptr;
+        if (above != nullptr && below != nullptr) {
+            changes += filter_row_interior(above, row, below, width, level, rows.new_row);
+            for (const int x : {0, width - 1}) {
+                rows.new_row[x] = static_cast<std::uint8_t>(edge_value(above, row, below, x, width, level));
+                changes += square(rows.new_row[x] - row[x]);
+            }
+        } else {
+            for (int x = 0; x < width; ++x) {
+                rows.new_row[x] = static_cast<std::uint8_t>(edge_value(above, row, below, x, width, level));
+                changes += square(rows.new_row[x] - row[x]);
+            }
+        }
+        // The old row becomes the next row's `above`; then the new values land.
+        std::memcpy(rows.old_row, row, w);
+        std::memcpy(row, rows.new_row, w);
+    }
+    return changes;
+}
+
+void filter_plane(std::uint8_t* plane, int width, int height, int level, int weight, RowBuffers rows, TraceFn trace)
+{
+    const double pixels = static_cast<double>(width) * height;
+    if (trace != nullptr)
+        trace("filter_plane(denoise=%.2f, level=%d): ", weight / 128.0, level);
+    std::int64_t previous = filter_pass(plane, width, height, rows, level);
+    if (trace != nullptr)
+        trace("sqd=%.4f", static_cast<double>(previous) / pixels);
+    for (;;) {
+        const std::int64_t current = filter_pass(plane, width, height, rows, level);
+        if (trace != nullptr)
+            trace(", %.4f", static_cast<double>(current) / pixels);
+        // Both sides stay far below 2^63: a pass changes each pixel by at
+        // most 255^2, and the factors are at most 128.
+        if (current <= 0 || current * 128 >= previous * weight)
+            break;
+        previous = current;
+    }
+    if (trace != nullptr)
+        trace("\n");
+}
+
+}  // namespace dodavorad

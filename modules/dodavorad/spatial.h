@@ -1,0 +1,31 @@
+// Edge-preserving spatial filter: a 3x3 average over the neighbours within
+// `level` of the centre, repeated while each pass changes the plane much
+// less than the pass before. Interior pixels need five similar neighbours,
+// so one-pixel lines and details stay untouched.
+#pragma once
+
+#include <cstdint>
+
+namespace dodavorad {
+
+// Two rows of scratch space of the plane's width.
+struct RowBuffers {
+    std::uint8_t* old_row;  // previous row as it was before the pass
+    std::uint8_t* new_row;  // the row being computed
+};
+
+// One pass in place; returns the sum of squared changes.
+std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers rows, int level);
+
+// Interior pixels 1 ... width-2 of one row: new values into `out`; returns
+// the sum of squared changes. `above`, `row`, `below` hold old values.
+std::int64_t filter_row_interior(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                                 int width, int level, std::uint8_t* out);
+
+// Passes until the stop rule; with `trace` each pass's mean squared change
+// is written to it, as "filter_plane(denoise=..., level=...): sqd=..., ...".
+typedef void (*TraceFn)(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void filter_plane(std::uint8_t* plane, int width, int height, int level, int weight, RowBuffers rows,
+                  TraceFn trace);
+
+}  // namespace dodavorad
