@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "modules/dodavorad/levels.h"
+#include "modules/dodavorad/ring.h"
+#include "modules/dodavorad/spatial.h"
+#include "core/log.h"
+#include "tests/support/capture.h"
+#include "tests/support/run.h"
+
+using namespace dodavorad;
+
+using Plane = std::vector<std::uint8_t>;
+
+namespace {
+
+struct Rows {
+    std::vector<std::uint8_t> a, b;
+    explicit Rows(int width) : a(static_cast<std::size_t>(width)), b(static_cast<std::size_t>(width)) {}
+    RowBuffers buffers() { return {a.data(), b.data()}; }
+};
+
+std::int64_t pass(Plane& p, int w, int h, int level)
+{
+    Rows rows(w);
+    return filter_pass(p.data(), w, h, rows.buffers(), level);
+}
+
+}  // namespace
+
+TEST(DodavoradSpatial, CornerAndTopRowExamples)
+{
+    // Corner 104 with right 118, below 114, diagonal 115: nothing within 5.
+    Plane corner = {104, 118, 0, 114, 115, 0, 0, 0, 0};
+    pass(corner, 3, 3, 5);
+    EXPECT_EQ(corner[0], 104);
+
+    // Top-row 118 with left 104, right 102, below 114, 115, 112: 114 and 115 count.
+    Plane top = {104, 118, 102, 114, 115, 112, 0, 0, 0};
+    pass(top, 3, 3, 5);
+    EXPECT_EQ(top[1], 116);
+}
+
+TEST(DodavoradSpatial, InteriorNeedsFiveSimilarNeighbours)
+{
+    // The one interior pixel of a 3x3 plane, with k of its neighbours close.
+    for (int k = 0; k <= 8; ++k) {
+        Plane p(9, 200);
+        p[4] = 100;
+        int placed = 0;
+        for (int i = 0; i < 9 && placed < k; ++i) {
+            if (i == 4)
+                continue;
+            p[static_cast<std::size_t>(i)] = 103;
+            ++placed;
+        }
+        pass(p, 3, 3, 5);
+        const int expected = k >= 5 ? (100 + 103 * k + (k + 1) / 2) / (k + 1) : 100;
+        EXPECT_EQ(p[4], expected) << k;
+    }
+    // Level 255: every neighbour counts, the interior is always the mean of 9.
+    Plane all = {0, 10, 20, 30, 40, 50, 60, 70, 255};
+    pass(all, 3, 3, 255);
+    EXPECT_EQ(all[4], (0 + 10 + 20 + 30 + 40 + 50 + 60 + 70 + 255 + 4) / 9);
+}
+
+TEST(DodavoradSpatial, ConstantPlaneStopsAfterTwoPasses)
+{
+    Plane p(64 * 16, 77);
+    Rows rows(64);
+    CapturedLog log;
+    filter_plane(p.data(), 64, 16, 4, 38, rows.buffers(), log_message);
+    EXPECT_EQ(log.text(), "filter_plane(denoise=0.30, level=4): sqd=0.0000, 0.0000\n");
+    for (auto v : p)
+        ASSERT_EQ(v, 77);
+}
+
+TEST(DodavoradSpatial, OnePixelLineSurvives)
+{
+    const int w = 40;
+    const int h = 30;
+    Plane p(static_cast<std::size_t>(w * h), 180);
+    for (int y = 0; y < h; ++y)
+        p[static_cast<std::size_t>(y * w + 20)] = 20;
+    Plane before = p;
+    pass(p, w, h, 8);
+    for (int y = 1; y < h - 1; ++y)
+        EXPECT_EQ(p[static_cast<std::size_t>(y * w + 20)], 20) << y;
+    EXPECT_EQ(p, before);
+}
+
+TEST(DodavoradSpatial, InteriorKernelMatchesThePlainRule)
+{
+    // The vectorised row kernel against the rule written out per pixel.
+    std::mt19937 rng(5);
+    for (const int level : {1, 3, 9, 40, 254, 255, 1000}) {
+        const int w = 301;
+        std::vector<std::uint8_t> rows[3];
+        for (auto& r : rows) {
+            r.resize(w);
+            for (auto& v : r)
+                v = static_cast<std::uint8_t>(100 + static_cast<int>(rng() % 30) + (rng() % 17 == 0 ? 100 : 0));
+        }
+        std::vector<std::uint8_t> out(w, 0);
+        const std::int64_t changes =
+            filter_row_interior(rows[0].data(), rows[1].data(), rows[2].data(), w, level, out.data());
+        std::int64_t expected_changes = 0;
+        for (int x = 1; x < w - 1; ++x) {
+            const int c = rows[1][static_cast<std::size_t>(x)];
+            int sum = c;
+            int count = 1;
+            for (int dy = 0; dy < 3; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (dy == 1 && dx == 0)
+                        continue;
+                    const int n = rows[dy][static_cast<std::size_t>(x + dx)];
+                    if (std::abs(n - c) <= level) {
+                        sum += n;
+                        ++count;
+                    }
+                }
+            }
+            const int v = count >= 6 ? (sum + count / 2) / count : c;
+            ASSERT_EQ(out[static_cast<std::size_t>(x)], v) << "level " << level << " x " << x;
+            expected_changes += (v - c) * (v - c);
+        }
+        EXPECT_EQ(changes, expected_changes);
+    }
+}
+
+TEST(DodavoradLevels, SquareRootOfEveryBrightness)
+{
+    for (int n = 0; n <= 65365; ++n) {
+        const int r = brightness_root(n);
+        ASSERT_LE(r * r, n) << n;
+        ASSERT_GT((r + 1) * (r + 1), n) << n;
+        ASSERT_EQ(r, static_cast<int>(std::sqrt(static_cast<double>(n)))) << n;
+    }
+}
+
+TEST(DodavoradLevels, ErosionOfRuns)
+{
+    struct Case {
+        Plane in, out;
+    };
+    const Case cases[] = {
+        {{0, 1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}},
+        {{0, 1, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}},
+        {{0, 1, 1, 1, 0, 0, 0}, {0, 0, 1, 0, 0, 0, 0}},
+        {{1, 1, 0, 0, 1, 1, 1}, {1, 0, 0, 0, 0, 1, 1}},
+    };
+    Plane scratch(7);
+    for (const auto& c : cases) {
+        Plane m = c.in;
+        erode_mask(m.data(), 7, 1, scratch.data());
+        EXPECT_EQ(m, c.out);
+        // The same run down a column.
+        Plane col = c.in;
+        erode_mask(col.data(), 1, 7, scratch.data());
+        EXPECT_EQ(col, c.out);
+    }
+}
+
+TEST(DodavoradLevels, NinetyFivePercentRule)
+{
+    // 100 counted pairs: 90 differences of 0 and 10 of 3 give level 2.
+    const int w = 102;
+    Plane plane(static_cast<std::size_t>(w), 50);
+    Plane mask(static_cast<std::size_t>(w), 0);
+    for (int x = 2; x < w; ++x)
+        mask[static_cast<std::size_t>(x - 1)] = 1;
+    // Pairs (x-2, x) for x = 92 ... 101 differ by 3, the 90 others by 0.
+    for (int x = 92; x < w; ++x)
+        plane[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(50 + 3 * ((x - 90) / 2));
+    int threes = 0;
+    for (int x = 2; x < w; ++x)
+        threes += std::abs(plane[static_cast<std::size_t>(x)] - plane[static_cast<std::size_t>(x - 2)]) == 3;
+    ASSERT_EQ(threes, 10);
+    EXPECT_EQ(plane_noise_level(plane.data(), mask.data(), w, 1), 2);
+    // No masked middle pixel: 0. First and last columns are never middles.
+    Plane none(static_cast<std::size_t>(w), 0);
+    none[0] = 1;
+    none[static_cast<std::size_t>(w - 1)] = 1;
+    EXPECT_EQ(plane_noise_level(plane.data(), none.data(), w, 1), 0);
+}
+
+namespace {
+
+struct Frame {
+    std::vector<std::uint8_t> bytes;
+    Image444 img{};
+    Frame(int w, int h, int y, int cb, int cr)
+    {
+        image444_init(&img, w, h, nullptr);
+        bytes.resize(static_cast<std::size_t>(img.total_size));
+        image444_init(&img, w, h, bytes.data());
+        std::fill(img.y, img.y + img.size, static_cast<std::uint8_t>(y));
+        std::fill(img.cb, img.cb + img.size, static_cast<std::uint8_t>(cb));
+        std::fill(img.cr, img.cr + img.size, static_cast<std::uint8_t>(cr));
+    }
+};
+
+PlaneLevels detect(const Frame& f, PlaneLevels levels = {-1, -1, -1})
+{
+    Plane mask(static_cast<std::size_t>(f.img.size));
+    Plane scratch(static_cast<std::size_t>(f.img.width));
+    detect_levels(levels, f.img, mask.data(), scratch.data());
+    return levels;
+}
+
+}  // namespace
+
+TEST(DodavoradLevels, DetectionOnSimpleFrames)
+{
+    const PlaneLevels black = detect(Frame(16, 16, 0, 128, 128));
+    EXPECT_EQ(black.y, 0);
+    EXPECT_EQ(black.cb, 0);
+    EXPECT_EQ(black.cr, 0);
+
+    const PlaneLevels flat = detect(Frame(16, 16, 150, 90, 170));
+    EXPECT_EQ(flat.y + flat.cb + flat.cr, 0);
+
+    // Luma cap: flat areas of average 45 with differences of 20 give 4.
+    Frame busy(40, 20, 45, 128, 128);
+    for (int i = 0; i < busy.img.size; ++i)
+        busy.img.y[i] = static_cast<std::uint8_t>((i / 2) % 2 == 0 ? 35 : 55);
+    EXPECT_EQ(detect(busy).y, 4);
+
+    // Given levels are kept.
+    const PlaneLevels given = detect(busy, {5, -1, -1});
+    EXPECT_EQ(given.y, 5);
+}
+
+TEST(DodavoradTemporal, AveragesSimilarSlotsOnly)
+{
+    std::vector<std::uint8_t> pixels(3 * 3, 0);
+    PlaneLevels levels[3] = {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}};
+    int flags[3] = {1, 0, 1};
+    FrameRing ring{1, 1, 3, pixels.data(), levels, flags};
+    const std::uint8_t values[3][3] = {{100, 50, 60}, {101, 50, 60}, {103, 51, 61}};
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 3; ++c)
+            pixels[static_cast<std::size_t>(3 * k + c)] = values[k][c];
+    Frame out(1, 1, 0, 0, 0);
+    out.img.interlaced = 0;
+    temporal_average(out.img, ring, 1);
+    EXPECT_EQ(out.img.y[0], 101);  // (304 + 1) / 3
+    EXPECT_EQ(out.img.cb[0], 50);
+    EXPECT_EQ(out.img.interlaced, 0);
+
+    // A level of 0 in one plane admits only equal values there.
+    levels[0] = {5, 0, 5};
+    temporal_average(out.img, ring, 0);
+    EXPECT_EQ(out.img.y[0], 101);  // slots 0 and 1: (201 + 1) / 2
+    EXPECT_EQ(out.img.cb[0], 50);
+    EXPECT_EQ(out.img.interlaced, 1);
+
+    // Nothing similar: the pixel keeps its value.
+    levels[2] = {1, 0, 0};
+    temporal_average(out.img, ring, 2);
+    EXPECT_EQ(out.img.y[0], 103);
+}
+
+namespace {
+
+constexpr int kW = 64;
+constexpr int kH = 32;
+constexpr std::size_t kFrame = kW * kH * 3 / 2;
+
+std::string noisy_frames(int n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string s;
+    for (int f = 0; f < n; ++f)
+        for (std::size_t i = 0; i < kFrame; ++i)
+            s.push_back(static_cast<char>(120 + static_cast<int>(rng() % 9)));
+    return s;
+}
+
+RunResult denoise(const std::string& params, const std::string& input)
+{
+    return run_dulm({"-i", "420p:w=64,h=32,il=0", "-f", "dodavorad" + params, "-o", "420p"}, input);
+}
+
+}  // namespace
+
+TEST(Dodavorad, FrameFlowKeepsEveryFrame)
+{
+    for (const char* depth : {":depth=0", ":depth=1", ":depth=2"}) {
+        for (int n : {1, 2, 5}) {
+            const RunResult r = denoise(depth, noisy_frames(n, 1));
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out.size(), static_cast<std::size_t>(n) * kFrame) << depth << " " << n;
+        }
+    }
+    // depth 0 without spatial stage passes frames unchanged, also with demo.
+    const std::string in = noisy_frames(3, 2);
+    const std::string plain = run_dulm({"-i", "420p:w=64,h=32,il=0", "-o", "420p"}, in).out;
+    EXPECT_TRUE(denoise(":depth=0,denoise=0", in).out == plain);
+    EXPECT_TRUE(denoise(":depth=0,denoise=0,demo", in).out == plain);
+    // One frame with depth 1 averages three copies of itself: only the
+    // spatial stage changes it.
+    const std::string one = noisy_frames(1, 3);
+    EXPECT_TRUE(denoise(":depth=1", one).out == denoise(":depth=0", one).out);
+}
+
+TEST(Dodavorad, DepthTwoOnTwoFramesUsesOneRing)
+{
+    // Frame 1 from copies 1 1 1 2 2 and frame 2 from the same ring: with a
+    // level admitting everything both come out as the same average.
+    const std::string in = noisy_frames(2, 4);
+    const RunResult r = denoise(":depth=2,denoise=0,level=255,level_c=255", in);
+    ASSERT_EQ(r.out.size(), 2 * kFrame);
+    EXPECT_EQ(r.out.substr(0, kW * kH), r.out.substr(kFrame, kW * kH));
+}
+
+TEST(Dodavorad, DemoKeepsTheLeftHalf)
+{
+    // Odd width: the left (w-1)/2 columns stay, the rest is what plain
+    // filtering gives.
+    std::mt19937 rng(9);
+    const int w = 66;
+    const int h = 32;
+    std::string in;
+    for (int f = 0; f < 3; ++f)
+        for (int i = 0; i < w * h * 3 / 2; ++i)
+            in.push_back(static_cast<char>(120 + static_cast<int>(rng() % 9)));
+    for (const char* mode : {"", ",depth_first", ",depth=0"}) {
+        const auto run = [&](const std::string& extra) {
+            return run_dulm({"-i", "420p:w=66,h=32,il=0", "-f", std::string("dodavorad") + ":level=6" + mode + extra,
+                             "-o", "420p:il=0"},
+                            in)
+                .out;
+        };
+        const std::string demo = run(",demo");
+        const std::string full = run("");
+        ASSERT_EQ(demo.size(), in.size());
+        for (int f = 0; f < 3; ++f) {
+            for (int y = 0; y < h; ++y) {
+                const std::size_t row = static_cast<std::size_t>(f * w * h * 3 / 2 + y * w);
+                EXPECT_EQ(demo.substr(row, w / 2), in.substr(row, w / 2)) << mode << " f" << f << " y" << y;
+                EXPECT_EQ(demo.substr(row + w / 2 + 1, w / 2 - 1), full.substr(row + w / 2 + 1, w / 2 - 1))
+                    << mode;
+            }
+        }
+    }
+}
+
+TEST(Dodavorad, SetUpErrorsInOrder)
+{
+    const std::string fail = "[dulm_init] Error: Init failed on 'dodavorad'!\n";
+    struct Case {
+        std::string spec;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"dodavorad:denoise=33", "[dodavorad] Error: 'denoise=33' out of range (0 ... 32)!\n"},
+        {"dodavorad:denoise=-1", "[dodavorad] Error: 'denoise=-1' out of range (0 ... 32)!\n"},
+        {"dodavorad:depth=-1,denoise=-1", "[dodavorad] Error: 'depth' can't be negative (depth=-1)!\n"},
+        {"dodavorad:depth=2147483647",
+         "[dodavorad] Error: Depth too large: depth=2147483647 (a ring of 4294967295 frames of 64x32 can't be "
+         "sized)!\n"},
+        {"dodavorad:bogus", "[dodavorad] Error: Unknown parameter: 'bogus'\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run_dulm({"-t", "-i", "420p:w=64,h=32", "-f", c.spec, "-o", "null"});
+        EXPECT_EQ(r.err, c.err + fail) << c.spec;
+        EXPECT_EQ(r.status, 1);
+    }
+    const RunResult huge = run_dulm({"-t", "-i", "420p:w=64,h=32", "-f", "dodavorad:depth=1073741823", "-o", "null"});
+    EXPECT_EQ(without_sanitizer_lines(huge.err), "\n[dodavorad] Out of memory!\n");
+}
+
+TEST(Dodavorad, DebugLines)
+{
+    const RunResult r = denoise(":debug,level=5", noisy_frames(1, 6));
+    // Only the chroma levels are detected; the luma level shows as given.
+    EXPECT_EQ(r.err.substr(0, 39), "[dodavorad] detect_levels: LUMA=5 BLUE=");
+    EXPECT_NE(r.err.find("\n[dodavorad] LUMA: filter_plane(denoise=0.30, level=5): sqd="), std::string::npos);
+    EXPECT_NE(r.err.find("\n[dodavorad] RED: filter_plane(denoise=0.30, level="), std::string::npos);
+}
+
+namespace {
+
+double psnr(const std::string& a, const std::string& b, std::size_t n)
+{
+    double se = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double d = static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]);
+        se += d * d;
+    }
+    return 10 * std::log10(255.0 * 255.0 / (se / static_cast<double>(n)));
+}
+
+}  // namespace
+
+TEST(Dodavorad, CleansFlatAreasAndKeepsOutlines)
+{
+    // A flat cartoon frame with a one-pixel dark outline, plus deterministic
+    // noise of +-3 away from the outline.
+    const int w = 96;
+    const int h = 64;
+    const std::size_t frame = static_cast<std::size_t>(w * h * 3 / 2);
+    std::string clean(frame, char(128));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            clean[static_cast<std::size_t>(y * w + x)] = static_cast<char>(x == 40 ? 20 : (x < 40 ? 150 : 190));
+    std::string input;
+    std::mt19937 rng(11);
+    for (int f = 0; f < 5; ++f) {
+        std::string noisy = clean;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (x != 40)
+                    noisy[static_cast<std::size_t>(y * w + x)] =
+                        static_cast<char>(static_cast<unsigned char>(clean[static_cast<std::size_t>(y * w + x)]) +
+                                          static_cast<int>(rng() % 7) - 3);
+        input += noisy;
+    }
+    const RunResult r = run_dulm({"-i", "420p:w=96,h=64,il=0", "-f", "dodavorad", "-o", "420p"}, input);
+    ASSERT_EQ(r.out.size(), input.size());
+    const std::size_t luma = static_cast<std::size_t>(w * h);
+    for (int f = 0; f < 5; ++f) {
+        const std::string in = input.substr(f * frame, luma);
+        const std::string out = r.out.substr(f * frame, luma);
+        EXPECT_GT(psnr(out, clean, luma), psnr(in, clean, luma) + 3) << f;
+        for (int y = 1; y < h - 1; ++y)
+            EXPECT_EQ(out[static_cast<std::size_t>(y * w + 40)], char(20)) << f << " " << y;
+    }
+}
