@@ -4,6 +4,7 @@
 #include "modules/dodavorad/register.h"
 #include "modules/null/register.h"
 #include "modules/reil/register.h"
+#include "modules/rodizirer/register.h"
 #include "modules/timecode/register.h"
 #include "modules/vivezave/register.h"
 
@@ -21,4 +22,5 @@ void register_modules()
     register_reil();
     register_vivezave();
     register_dodavorad();
+    register_rodizirer();
 }

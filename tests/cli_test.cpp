@@ -64,6 +64,7 @@ const std::string kShortHelp = kUsage +
                                "reil: Change the chroma planes upsampling method\n"
                                "vivezave: Cartoon-oriented inverse telecine filter\n"
                                "dodavorad: Cartoon-oriented denoise filter\n"
+                               "rodizirer: Cartoon-oriented area based deinterlace filter\n"
                                "\n";
 
 const std::string kNullHelp =

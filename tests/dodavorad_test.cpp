@@ -321,8 +321,8 @@ TEST(Dodavorad, DepthTwoOnTwoFramesUsesOneRing)
 
 TEST(Dodavorad, DemoKeepsTheLeftHalf)
 {
-    // Odd width: the left (w-1)/2 columns stay, the rest is what plain
-    // filtering gives.
+    // The left w/2 columns stay as they came in; the right half is what plain
+    // filtering gives (frames from the 420p import always have even widths).
     std::mt19937 rng(9);
     const int w = 66;
     const int h = 32;

@@ -1,0 +1,33 @@
+// Interlaced area detection: combed line pairs of the emitted frame are
+// marked into the output image (white: Y 255, Cb 128, Cr 128; unmarked:
+// 0, 0, 0), pairs that do not move across the three ring frames are
+// unmarked, and the marks can be widened sideways.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "image/image.h"
+
+namespace rodizirer {
+
+// Marks every combed pair of `cur` into `marks`; returns the marked pixels
+// (two per pair). `noise` sets the threshold 16 x noise.
+int mark_interlaced(Image444& marks, const Image444& cur, int noise);
+
+// Marks the whole frame; returns width x height.
+int mark_all(Image444& marks);
+
+// Unmarks pairs whose mean squared deviation over the three frames, three
+// lines and three planes is below `motion`; returns the new count.
+int test_motion(Image444& marks, const std::array<const Image444*, 3>& ring, int motion, int mark_count);
+
+// Widens every marked run of each row by `amount` pixels at each end that is
+// not the row's edge.
+void grow_marks(Image444& marks, int amount);
+
+// 16 x noise, limited to the range the squared sums can reach so that any
+// noise value compares as it would in exact arithmetic.
+int comb_threshold(int noise);
+
+}  // namespace rodizirer

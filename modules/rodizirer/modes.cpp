@@ -1,0 +1,161 @@
+#include "modules/rodizirer/modes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace rodizirer {
+
+namespace {
+
+int average(int p, int q)
+{
+    return (p + q + 1) >> 1;
+}
+
+std::uint8_t* row(std::uint8_t* plane, int width, int y)
+{
+    return plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+}
+
+const std::uint8_t* row(const std::uint8_t* plane, int width, int y)
+{
+    return plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+}
+
+// Marked odd pixels of row y+1 become the average of rows y and y+2.
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void interpolate_row(
+    std::uint8_t* __restrict out, const std::uint8_t* __restrict above, const std::uint8_t* __restrict own,
+    const std::uint8_t* __restrict below, int width)
+{
+    for (int x = 0; x < width; ++x)
+        out[x] = static_cast<std::uint8_t>(out[x] != 0 ? average(above[x], below[x]) : own[x]);
+}
+
+// The last pair has no line below: marked pixels of the last line double the
+// line above.
+void double_last_line(std::uint8_t* dst, const std::uint8_t* src, int width, int height)
+{
+    std::memcpy(row(dst, width, height - 2), row(src, width, height - 2), static_cast<std::size_t>(width));
+    std::uint8_t* out = row(dst, width, height - 1);
+    const std::uint8_t* above = row(src, width, height - 2);
+    const std::uint8_t* own = row(src, width, height - 1);
+    for (int x = 0; x < width; ++x)
+        out[x] = out[x] != 0 ? above[x] : own[x];
+}
+
+// The direction, 1 ... 3, in which the value `a` is found again best on one
+// side of the row below, or 0; d[k] = |a - B[x -/+ k]| for k = 2 ... 6.
+int search_direction(const int* d, int best)
+{
+    const bool near = std::min(d[2], d[3]) < best;
+    const int l = std::min({best, d[2], d[3]});
+    const int mn = std::min(d[4], l);
+    if (d[6] < std::min(d[5], mn))
+        return 3;
+    if (d[4] < l || d[5] < mn)
+        return 2;
+    return near ? 1 : 0;
+}
+
+}  // namespace
+
+int smart_value(const std::uint8_t* above, const std::uint8_t* below, int x)
+{
+    const int a = above[x];
+    const int b = below[x];
+    int best = std::abs(a - b);
+    const int e = average(a, b);
+    int f = e;
+    if (best <= 7)
+        return e;
+
+    int d[7] = {};
+    for (int k = 2; k <= 6; ++k)
+        d[k] = std::abs(a - below[x - k]);
+    if (const int j = search_direction(d, best); j != 0) {
+        const int pa = above[x + j];
+        const int pb = below[x - j];
+        const int g = std::abs(pa - pb);
+        if (g < best) {
+            const int t = average(pa, pb);
+            if (between(t, a, b)) {
+                best = g;
+                f = t;
+            } else {
+                f = e;
+            }
+        }
+    }
+
+    for (int k = 2; k <= 6; ++k)
+        d[k] = std::abs(a - below[x + k]);
+    if (const int j = search_direction(d, best); j != 0) {
+        const int pa = above[x - j];
+        const int pb = below[x + j];
+        const int mean = average(pa, pb);
+        if (std::abs(pa - pb) < best && between(mean, a, b))
+            f = mean;
+    }
+    return f;
+}
+
+void deint_show(std::uint8_t* dst, const std::uint8_t* src, int width, int height)
+{
+    const auto n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    for (std::size_t i = 0; i < n; ++i)
+        dst[i] = dst[i] == 0 ? src[i] : dst[i];
+}
+
+void deint_simple(std::uint8_t* dst, const std::uint8_t* src, int width, int height)
+{
+    for (int y = 0; y <= height - 4; y += 2) {
+        std::memcpy(row(dst, width, y), row(src, width, y), static_cast<std::size_t>(width));
+        interpolate_row(row(dst, width, y + 1), row(src, width, y), row(src, width, y + 1), row(src, width, y + 2),
+                        width);
+    }
+    double_last_line(dst, src, width, height);
+}
+
+void deint_smart(std::uint8_t* dst, const std::uint8_t* src, int width, int height)
+{
+    for (int y = 0; y <= height - 4; y += 2) {
+        std::memcpy(row(dst, width, y), row(src, width, y), static_cast<std::size_t>(width));
+        std::uint8_t* out = row(dst, width, y + 1);
+        const std::uint8_t* above = row(src, width, y);
+        const std::uint8_t* below = row(src, width, y + 2);
+        const std::uint8_t* own = row(src, width, y + 1);
+        // The plain average covers the six columns at each border.
+        for (int x = 0; x < width; ++x) {
+            if (out[x] == 0)
+                out[x] = own[x];
+            else if (x < 6 || x > width - 7)
+                out[x] = static_cast<std::uint8_t>(average(above[x], below[x]));
+            else
+                out[x] = static_cast<std::uint8_t>(smart_value(above, below, x));
+        }
+    }
+    double_last_line(dst, src, width, height);
+}
+
+void deint_blend(std::uint8_t* dst, const std::uint8_t* src, int width, int height)
+{
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* out = row(dst, width, y);
+        const std::uint8_t* own = row(src, width, y);
+        const std::uint8_t* up = row(src, width, std::max(y - 1, 0));
+        const std::uint8_t* down = row(src, width, std::min(y + 1, height - 1));
+        for (int x = 0; x < width; ++x) {
+            int value = own[x];
+            if (y == 0)
+                value = average(own[x], down[x]);
+            else if (y == height - 1)
+                value = average(up[x], own[x]);
+            else
+                value = average(own[x], average(up[x], down[x]));
+            out[x] = static_cast<std::uint8_t>(out[x] != 0 ? value : own[x]);
+        }
+    }
+}
+
+}  // namespace rodizirer

@@ -1,0 +1,275 @@
+// Filter "rodizirer": cartoon-oriented area-based deinterlacer. It marks
+// the combed line pairs of each frame, keeps the marks only where the
+// picture moves across the previous, current and next frame, and rebuilds
+// the marked pixels; everything else passes bit for bit. Output is delayed
+// by one frame.
+#include <array>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/registry.h"
+#include "modules/rodizirer/mask.h"
+#include "modules/rodizirer/modes.h"
+#include "modules/rodizirer/register.h"
+
+namespace rodizirer {
+
+namespace {
+
+constexpr const char* kName = "rodizirer";
+
+struct Settings {
+    int mode;
+    int noise;
+    int motion;
+    int force;
+    int min_ill;
+    int grow_mask;
+    int debug;
+};
+
+enum class Mode { show = 0, smart = 1, simple = 2, blend = 3 };
+
+struct DeintState {
+    Settings settings;
+    int warned;
+    std::array<Image444, 3> ring;
+    int pending;
+    int in_slot;
+    int out_slot;
+    int filled;
+};
+
+void help_mode(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->enum_param(p->name, "Deinterlacing mode", "", p->def, 4, 0, "- just mark interlaced areas;", 1,
+                    "- smart linear interpolation;", 2, "- simple linear interpolation;", 3,
+                    "- blend fields together.");
+}
+
+void help_noise(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->int_param(p->name, "Noise threshold for the interlacing detector",
+                   "If you see too much false interlacing, increase this value.", p->def, 0, 12192);
+}
+
+void help_motion(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->int_param(p->name, "Motion detection sensitivity",
+                   "With smaller values more areas will be consider as moving\n"
+                   "and get deinterlaced. The 0 value disables motion detection.",
+                   p->def, 0, 65025);
+}
+
+void help_force(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->bool_param(p->name, "Disable the interlacing detection", "All moving areas will be deinterlaced.", p->def,
+                    "", "");
+}
+
+void help_min_ill(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->int_param(p->name, "Minimum interlacing level to perform deinterlacing",
+                   "The 0 value means deinterlace all frames.", p->def, 0, 1000);
+}
+
+void help_grow_mask(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->int_param(p->name, "Expand detected interlaced area by this amount of pixels", "", p->def, 0, INT_MAX);
+}
+
+void help_debug(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->bool_param(p->name, "Enable debug information", "", p->def, "", "");
+}
+
+constexpr ParamDesc kParams[] = {
+    {"mode", 1, offsetof(Settings, mode), help_mode},
+    {"noise", 8, offsetof(Settings, noise), help_noise},
+    {"motion", 64, offsetof(Settings, motion), help_motion},
+    {"force", 0, offsetof(Settings, force), help_force},
+    {"min_ill", 0, offsetof(Settings, min_ill), help_min_ill},
+    {"grow_mask", 2, offsetof(Settings, grow_mask), help_grow_mask},
+    {"debug", 0, offsetof(Settings, debug), help_debug},
+    {nullptr, 0, 0, nullptr},
+};
+
+void help(const HelpOps* ops)
+{
+    ops->module(kName, kModuleVersion, kModuleAuthor, "Cartoon-oriented area based deinterlace filter",
+                "This filter interpolates or blends fields\nin moving areas of an interlaced video.", kParams);
+}
+
+DeintState& state_of(Module* m)
+{
+    return *static_cast<DeintState*>(m->priv);
+}
+
+using PlaneFn = void (*)(std::uint8_t*, const std::uint8_t*, int, int);
+
+void rebuild(Image444& image, const Image444& cur, PlaneFn fn)
+{
+    fn(image.y, cur.y, image.width, image.height);
+    fn(image.cb, cur.cb, image.width, image.height);
+    fn(image.cr, cur.cr, image.width, image.height);
+}
+
+// Whether the marked share of the frame (per mille) reaches min_ill,
+// compared as exact products.
+bool interlaced_enough(const Settings& s, std::int64_t mark_count, const Image444& image)
+{
+    if (s.min_ill <= 0)
+        return true;
+    return mark_count * 1000 >= static_cast<std::int64_t>(image.pixels) * s.min_ill;
+}
+
+void rebuild_frame(Module* m, DeintState& st, Image444& image, const Image444& cur, int mark_count)
+{
+    const Settings& s = st.settings;
+    const auto mode = static_cast<Mode>(s.mode);
+    if (mode != Mode::show && !interlaced_enough(s, mark_count, image)) {
+        m->host.image_copy(&image, &cur);
+        return;
+    }
+    if (s.debug != 0) {
+        switch (mode) {
+        case Mode::show: m->host.log_message(" (deint_show)"); break;
+        case Mode::smart: m->host.log_message(" (deint_smart)"); break;
+        case Mode::simple: m->host.log_message(" (deint_simple)"); break;
+        case Mode::blend: m->host.log_message(" (deint_blend)"); break;
+        }
+    }
+    if (s.grow_mask > 0)
+        grow_marks(image, s.grow_mask);
+    switch (mode) {
+    case Mode::show: rebuild(image, cur, deint_show); break;
+    case Mode::smart: rebuild(image, cur, deint_smart); break;
+    case Mode::simple: rebuild(image, cur, deint_simple); break;
+    case Mode::blend: rebuild(image, cur, deint_blend); break;
+    }
+}
+
+int emit_frame(Module* m, Image444* image)
+{
+    DeintState& st = state_of(m);
+    const Settings& s = st.settings;
+    const Image444& cur = st.ring[static_cast<std::size_t>(st.out_slot)];
+    int mark_count = s.force != 0 ? mark_all(*image) : mark_interlaced(*image, cur, s.noise);
+    if (s.motion > 0)
+        mark_count = test_motion(*image, {&st.ring[0], &st.ring[1], &st.ring[2]}, s.motion, mark_count);
+    if (s.debug != 0)
+        m->host.log_message("[%s] %06ld: ill=%03d", kName, static_cast<long>(m->frame_count) - 1,
+                            static_cast<int>(static_cast<std::int64_t>(mark_count) * 1000 / image->pixels));
+    rebuild_frame(m, st, *image, cur, mark_count);
+    image->interlaced = cur.interlaced;
+    if (s.debug != 0)
+        m->host.log_message("\n");
+    st.out_slot = (st.out_slot + 1) % 3;
+    st.pending -= 1;
+    st.filled -= 1;
+    return m->out_image(m, image);
+}
+
+int process_image(Module* m, Image444* image)
+{
+    DeintState& st = state_of(m);
+    if (image->interlaced == 0 && st.warned == 0) {
+        m->host.log_warning("[%s] Warning: Input frame marked as progressive, processing may be inaccurate!\n",
+                            kName);
+        st.warned = 1;
+    }
+    m->host.image_copy(&st.ring[static_cast<std::size_t>(st.in_slot)], image);
+    st.in_slot = (st.in_slot + 1) % 3;
+    st.pending += 1;
+    st.filled += 1;
+    if (st.filled == 3)
+        return emit_frame(m, image);
+    if (st.pending == 1) {
+        // The first frame of a sequence also serves as its own previous frame.
+        m->host.image_copy(&st.ring[static_cast<std::size_t>(st.in_slot)], image);
+        st.in_slot += 1;
+        st.out_slot += 1;
+        st.filled += 1;
+    }
+    return 1;
+}
+
+int finish(Module* m, Image444* image)
+{
+    DeintState& st = state_of(m);
+    int result = 1;
+    while (st.pending > 0) {
+        // The newest frame also serves as the missing next frame.
+        while (st.filled <= 2) {
+            m->host.image_copy(&st.ring[static_cast<std::size_t>(st.in_slot)],
+                               &st.ring[static_cast<std::size_t>((st.in_slot + 2) % 3)]);
+            st.in_slot = (st.in_slot + 1) % 3;
+            st.filled += 1;
+        }
+        result = emit_frame(m, image);
+        if (result == 0)
+            break;
+    }
+    st.in_slot = 0;
+    st.out_slot = 0;
+    st.pending = 0;
+    st.filled = 0;
+    return result;
+}
+
+int close(Module* m)
+{
+    m->host.host_free(m->priv);
+    m->priv = nullptr;
+    return 1;
+}
+
+int init(Module* m)
+{
+    const auto& host = m->host;
+    if (m->height < 4) {
+        host.log_error("[%s] Error: Frame height too small: h=%d < 4 !\n", kName, m->height);
+        return 0;
+    }
+    if (m->height % 2 != 0) {
+        host.log_error("[%s] Error: Uneven frame height: h=%d !\n", kName, m->height);
+        return 0;
+    }
+    Settings s{};
+    if (host.dulm_parse_args(&s, m->args, kParams, kName) == 0)
+        return 0;
+    if (s.mode < 0 || s.mode > 3) {
+        host.log_error("[%s] Error: Unknown mode: mode=%d (allowed: 0, 1, 2, 3)!\n", kName, s.mode);
+        return 0;
+    }
+    if (s.mode == static_cast<int>(Mode::smart) && m->width < 12) {
+        host.log_error("[%s] Error: Frame width too small: w=%d < %d !\n", kName, m->width, 12);
+        return 0;
+    }
+
+    Image444 sizing{};
+    host.image444_init(&sizing, m->width, m->height, nullptr);
+    const std::size_t frame = static_cast<std::size_t>(sizing.total_size);
+    auto* block = static_cast<std::uint8_t*>(host.host_alloc(sizeof(DeintState) + 3 * frame, kName));
+    auto* st = reinterpret_cast<DeintState*>(block);
+    st->settings = s;
+    std::uint8_t* pixels = block + sizeof(DeintState);
+    for (Image444& slot : st->ring)
+        pixels = host.image444_init(&slot, m->width, m->height, pixels);
+
+    m->priv = st;
+    m->process_image = process_image;
+    m->finish = finish;
+    m->close = close;
+    return 1;
+}
+
+}  // namespace
+
+}  // namespace rodizirer
+
+void register_rodizirer()
+{
+    reg_module(&filter_registry, rodizirer::kName, rodizirer::init, rodizirer::help);
+}
