@@ -103,6 +103,14 @@ std::array<Row, 3> out_rows(Image444& img, int y)
 
 }  // namespace
 
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] bool any_marked(const std::uint8_t* row, int width)
+{
+    std::uint8_t seen = 0;
+    for (int x = 0; x < width; ++x)
+        seen |= row[x];
+    return seen != 0;
+}
+
 int comb_threshold(int noise)
 {
     constexpr long long kMaxSquares = 3LL * 255 * 255;
@@ -149,6 +157,9 @@ int test_motion(Image444& marks, const std::array<const Image444*, 3>& ring, int
                                                                             first_line + line);
         const auto top = out_rows(marks, mark_row);
         const auto bottom = out_rows(marks, mark_row + 1);
+        // Pairs are marked on both rows alike; most rows of a frame have none.
+        if (!any_marked(top[0], marks.width))
+            return 0;
         return still_pair_row(lines, marks.width, motion, top[0], top[1], top[2], bottom[0], bottom[1], bottom[2]);
     };
     for (int y = 0; y <= h - 4; y += 2)
@@ -173,6 +184,8 @@ void grow_marks(Image444& marks, int amount)
         std::uint8_t* ly = marks.y + offset;
         std::uint8_t* lb = marks.cb + offset;
         std::uint8_t* lr = marks.cr + offset;
+        if (!any_marked(ly, w))
+            continue;
         std::int64_t next = std::int64_t{w} + reach + 1;
         for (int x = w - 1; x >= 0; --x) {
             if (ly[x] == kMark)

@@ -1,5 +1,7 @@
 #include "modules/rodizirer/modes.h"
 
+#include "modules/rodizirer/mask.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -125,6 +127,10 @@ void deint_smart(std::uint8_t* dst, const std::uint8_t* src, int width, int heig
         const std::uint8_t* above = row(src, width, y);
         const std::uint8_t* below = row(src, width, y + 2);
         const std::uint8_t* own = row(src, width, y + 1);
+        if (!any_marked(out, width)) {
+            std::memcpy(out, own, static_cast<std::size_t>(width));
+            continue;
+        }
         // The plain average covers the six columns at each border.
         for (int x = 0; x < width; ++x) {
             if (out[x] == 0)
