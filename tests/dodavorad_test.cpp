@@ -10,6 +10,8 @@
 #include "modules/dodavorad/ring.h"
 #include "modules/dodavorad/spatial.h"
 #include "core/log.h"
+#include "core/registry.h"
+#include "tests/support/test_modules.h"
 #include "tests/support/capture.h"
 #include "tests/support/run.h"
 
@@ -431,5 +433,55 @@ TEST(Dodavorad, CleansFlatAreasAndKeepsOutlines)
         EXPECT_GT(psnr(out, clean, luma), psnr(in, clean, luma) + 3) << f;
         for (int y = 1; y < h - 1; ++y)
             EXPECT_EQ(out[static_cast<std::size_t>(y * w + 40)], char(20)) << f << " " << y;
+    }
+}
+
+namespace {
+
+std::vector<std::uint8_t> captured;
+
+int capture(Module*, Image444* image)
+{
+    captured.assign(image->y, image->y + image->total_size);
+    return 1;
+}
+
+}  // namespace
+
+TEST(Dodavorad, DemoWithOddWidth)
+{
+    // An odd width never comes from the 420p import; the module is driven
+    // directly: the left (w-1)/2 columns stay, the right (w+1)/2 are filtered.
+    register_test_modules();
+    const int w = 67;
+    const int h = 9;
+    for (const char* spec : {"dodavorad:demo,depth=0,level=20,level_c=20", "dodavorad:level=20,level_c=20,depth=0"}) {
+        Module* m = dulm_create_filter(spec);
+        ASSERT_NE(m, nullptr);
+        m->width = w;
+        m->height = h;
+        ASSERT_EQ(m->init(m), 1);
+        m->out_image = capture;
+        Frame f(w, h, 0, 0, 0);
+        std::mt19937 rng(2);
+        for (auto& v : f.bytes)
+            v = static_cast<std::uint8_t>(100 + rng() % 15);
+        const std::vector<std::uint8_t> original = f.bytes;
+        ASSERT_EQ(m->process_image(m, &f.img), 1);
+        const bool demo = std::string(spec).find("demo") != std::string::npos;
+        int changed_left = 0;
+        int changed_right = 0;
+        for (int plane = 0; plane < 3; ++plane) {
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const std::size_t i = static_cast<std::size_t>(plane * w * h + y * w + x);
+                    (x < (w - 1) / 2 ? changed_left : changed_right) += captured[i] != original[i];
+                }
+            }
+        }
+        EXPECT_EQ(changed_left == 0, demo) << spec;
+        EXPECT_GT(changed_right, 0) << spec;
+        m->close(m);
+        free_module(m);
     }
 }
