@@ -7,23 +7,24 @@ namespace dodavorad {
 
 namespace {
 
-constexpr int kMaxBrightnessSquare = (3 * 255 * 255 + 2 * 256 * 256) / 3;
-
-constexpr std::array<std::uint8_t, kMaxBrightnessSquare + 1> make_roots()
-{
-    std::array<std::uint8_t, kMaxBrightnessSquare + 1> roots{};
-    int r = 0;
-    for (int n = 0; n <= kMaxBrightnessSquare; ++n) {
-        while ((r + 1) * (r + 1) <= n)
-            ++r;
-        roots[static_cast<std::size_t>(n)] = static_cast<std::uint8_t>(r);
-    }
-    return roots;
-}
-
-constexpr auto kRoots = make_roots();
-
 using Histogram = std::array<std::int64_t, 256>;
+
+// Counting into four histograms in turn keeps runs of equal values (flat
+// areas) from waiting on the previous increment of the same bin.
+struct SplitHistogram {
+    std::array<std::array<std::int32_t, 256>, 4> parts{};
+
+    void add(int lane, int value) { parts[static_cast<std::size_t>(lane & 3)][static_cast<std::size_t>(value)] += 1; }
+
+    Histogram merged() const
+    {
+        Histogram bins{};
+        for (const auto& part : parts)
+            for (std::size_t k = 0; k < bins.size(); ++k)
+                bins[k] += part[k];
+        return bins;
+    }
+};
 
 // First k >= 1 at which `budget` minus bins 1 ... k is no longer positive,
 // minus 1; `last` when it stays positive through bin `last`.
@@ -48,25 +49,43 @@ void erode_row(std::uint8_t* row, const std::uint8_t* original, int width)
     row[width - 1] = original[width - 2] & original[width - 1];
 }
 
+// floor(sqrt(n)) through the double square root: for n below 2^16 the
+// rounded root of a non-square is never close enough to the next integer
+// to be rounded up to it, so truncation gives the exact integer root.
+constexpr std::uint8_t root_of(int n)
+{
+    return static_cast<std::uint8_t>(static_cast<int>(__builtin_sqrt(static_cast<double>(n))));
+}
+
+// Brightness b = floor(sqrt((Y^2 + (2Cr-256)^2 + (2Cb-256)^2) / 3)) of every pixel.
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void write_brightness(
+    const std::uint8_t* __restrict y, const std::uint8_t* __restrict cb, const std::uint8_t* __restrict cr, int n,
+    std::uint8_t* __restrict out)
+{
+    for (int i = 0; i < n; ++i) {
+        const int luma = y[i];
+        const int red = 2 * cr[i] - 256;
+        const int blue = 2 * cb[i] - 256;
+        out[i] = root_of((luma * luma + red * red + blue * blue) / 3);
+    }
+}
+
 }  // namespace
 
 std::uint8_t brightness_root(int n)
 {
-    return kRoots[static_cast<std::size_t>(n)];
+    return root_of(n);
 }
 
 int mark_bright(const Image444& image, std::uint8_t* mask)
 {
     const int n = image.pixels;
-    Histogram bins{};
-    for (int i = 0; i < n; ++i) {
-        const int y = image.y[i];
-        const int cr = 2 * image.cr[i] - 256;
-        const int cb = 2 * image.cb[i] - 256;
-        const std::uint8_t b = kRoots[static_cast<std::size_t>((y * y + cr * cr + cb * cb) / 3)];
-        mask[i] = b;
-        bins[b] += 1;
-    }
+    write_brightness(image.y, image.cb, image.cr, n, mask);
+    // Counts above 2^31 per part can't occur: a frame has fewer pixels.
+    SplitHistogram split;
+    for (int i = 0; i < n; ++i)
+        split.add(i, mask[i]);
+    const Histogram bins = split.merged();
     // Exclude the darkest fifth; pixels of 128 and above always stay.
     const int threshold = bin_where_budget_ends(n / 5 - bins[0], bins, 127);
     for (int i = 0; i < n; ++i)
@@ -101,7 +120,7 @@ void erode_mask(std::uint8_t* mask, int width, int height, std::uint8_t* scratch
 
 int plane_noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int width, int height)
 {
-    Histogram bins{};
+    SplitHistogram split;
     std::int64_t pairs = 0;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* p = plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
@@ -110,11 +129,12 @@ int plane_noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int w
             if (m[x - 1] == 0)
                 continue;
             pairs += 1;
-            bins[static_cast<std::size_t>(std::abs(p[x] - p[x - 2]))] += 1;
+            split.add(x, std::abs(p[x] - p[x - 2]));
         }
     }
     if (pairs == 0)
         return 0;
+    const Histogram bins = split.merged();
     return bin_where_budget_ends(pairs * 95 / 100 - bins[0], bins, 255);
 }
 

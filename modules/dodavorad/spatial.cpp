@@ -45,15 +45,15 @@ std::int64_t square(int v)
 namespace {
 
 // Interior pixels first ... last of a row in 16-bit lanes; squared changes
-// summed in 32 bits, which holds for up to 66052 pixels.
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] std::uint32_t interior_chunk(
+// summed in 32 bits, which holds for up to 33025 pixels.
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] std::int32_t interior_chunk(
     const std::uint8_t* __restrict above, const std::uint8_t* __restrict row, const std::uint8_t* __restrict below,
     int first, int last, int level, std::uint8_t* __restrict out)
 {
     using U = std::uint16_t;
     using B = std::uint8_t;
     const B lv = static_cast<B>(level);
-    std::uint32_t changes = 0;
+    std::int32_t changes = 0;
     for (int x = first; x <= last; ++x) {
         const B c8 = row[x];
         const U c = c8;
@@ -74,20 +74,25 @@ namespace {
         take(below[x - 1]);
         take(below[x]);
         take(below[x + 1]);
-        // Only 6 ... 9 candidates replace a pixel; their reciprocals fit 16 bits.
-        constexpr U r6 = kReciprocal[6];
-        constexpr U r7 = kReciprocal[7];
-        constexpr U r8 = kReciprocal[8];
-        constexpr U r9 = kReciprocal[9];
-        const U reciprocal = static_cast<U>(r9 + (count <= 8) * (r8 - r9) + (count <= 7) * (r7 - r8) +
-                                            (count <= 6) * (r6 - r7));
+        // Only 6 ... 9 candidates replace a pixel: the four quotients are
+        // 16-bit high multiplies by constants, and the count picks one.
         const U numerator = static_cast<U>(sum + (count >> 1));
-        const U mean = static_cast<U>((static_cast<std::uint32_t>(numerator) * reciprocal) >> kReciprocalShift);
+        const auto quotient = [numerator](int d) {
+            return static_cast<U>((static_cast<std::uint32_t>(numerator) * static_cast<std::uint32_t>(kReciprocal[d])) >>
+                                  kReciprocalShift);
+        };
+        const U q6 = quotient(6);
+        const U q7 = quotient(7);
+        const U q8 = quotient(8);
+        U mean = quotient(9);
+        mean = count == 8 ? q8 : mean;
+        mean = count == 7 ? q7 : mean;
+        mean = count == 6 ? q6 : mean;
         const U replaced = count >= 6;
         const U value = static_cast<U>(replaced * mean + (1 - replaced) * c);
         out[x] = static_cast<std::uint8_t>(value);
-        const U change = static_cast<U>(std::max(value, c) - std::min(value, c));
-        changes += static_cast<std::uint32_t>(change) * change;
+        const auto change = static_cast<std::int16_t>(value - c);
+        changes += static_cast<std::int32_t>(change) * change;
     }
     return changes;
 }
@@ -99,7 +104,7 @@ std::int64_t filter_row_interior(const std::uint8_t* above, const std::uint8_t* 
 {
     // Levels of 255 and more let every neighbour count.
     const int lv = std::min(level, 255);
-    constexpr int kChunk = 32768;
+    constexpr int kChunk = 32768;  // 32768 x 255^2 < 2^31
     std::int64_t changes = 0;
     for (int first = 1; first <= width - 2; first += kChunk)
         changes += interior_chunk(above, row, below, first, std::min(first + kChunk - 1, width - 2), lv, out);

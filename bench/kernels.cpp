@@ -1,0 +1,68 @@
+// Micro-benchmarks of the pixel kernels on one 1920-wide row or plane.
+// Build with -DDULM_BENCH=ON; run build/bench/dulm_kernels.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "image/resample.h"
+#include "modules/dodavorad/spatial.h"
+#include "modules/rodizirer/mask.h"
+#include "modules/vivezave/measure.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+std::vector<std::uint8_t> noisy(std::size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> v(n);
+    for (auto& x : v)
+        x = static_cast<std::uint8_t>(120 + rng() % 12);
+    return v;
+}
+
+void spatial_interior_row(benchmark::State& state)
+{
+    const auto a = noisy(kWidth, 1);
+    const auto b = noisy(kWidth, 2);
+    const auto c = noisy(kWidth, 3);
+    std::vector<std::uint8_t> out(kWidth);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dodavorad::filter_row_interior(a.data(), b.data(), c.data(), kWidth, 6, out.data()));
+    state.SetItemsProcessed(state.iterations() * kWidth);
+}
+BENCHMARK(spatial_interior_row);
+
+void upsample_interlaced_plane(benchmark::State& state)
+{
+    auto plane = noisy(static_cast<std::size_t>(kWidth) * kHeight, 4);
+    for (auto _ : state) {
+        resample::upsample_columns_interlaced(plane.data(), kWidth, kHeight);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(upsample_interlaced_plane);
+
+void comb_count_row(benchmark::State& state)
+{
+    const auto rows = noisy(static_cast<std::size_t>(kWidth) * 12, 5);
+    vivezave::CombRows r{};
+    for (int k = 0; k < 3; ++k) {
+        r.p0[static_cast<std::size_t>(k)] = rows.data() + kWidth * (4 * k);
+        r.q1[static_cast<std::size_t>(k)] = rows.data() + kWidth * (4 * k + 1);
+        r.p2[static_cast<std::size_t>(k)] = rows.data() + kWidth * (4 * k + 2);
+        r.q3[static_cast<std::size_t>(k)] = rows.data() + kWidth * (4 * k + 3);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vivezave::count_comb_row(r, kWidth, 768));
+    state.SetItemsProcessed(state.iterations() * kWidth);
+}
+BENCHMARK(comb_count_row);
+
+}  // namespace
+
+BENCHMARK_MAIN();
