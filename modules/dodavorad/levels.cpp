@@ -14,7 +14,10 @@ using Histogram = std::array<std::int64_t, 256>;
 struct SplitHistogram {
     std::array<std::array<std::int32_t, 256>, 4> parts{};
 
-    void add(int lane, int value) { parts[static_cast<std::size_t>(lane & 3)][static_cast<std::size_t>(value)] += 1; }
+    void add(int lane, int value, int count = 1)
+    {
+        parts[static_cast<std::size_t>(lane & 3)][static_cast<std::size_t>(value)] += count;
+    }
 
     Histogram merged() const
     {
@@ -125,11 +128,11 @@ int plane_noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int w
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* p = plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         const std::uint8_t* m = mask + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        // Every pair is added with its mask value (0 or 1): no branch to
+        // mispredict at the edges of the masked areas.
         for (int x = 2; x < width; ++x) {
-            if (m[x - 1] == 0)
-                continue;
-            pairs += 1;
-            split.add(x, std::abs(p[x] - p[x - 2]));
+            pairs += m[x - 1];
+            split.add(x, std::abs(p[x] - p[x - 2]), m[x - 1]);
         }
     }
     if (pairs == 0)
