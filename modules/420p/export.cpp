@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "modules/common.h"
 #include "modules/420p/register.h"
 
 namespace {
@@ -68,13 +69,6 @@ int process_image(Module* m, Image444* image)
     return 1;
 }
 
-int close(Module* m)
-{
-    m->host.host_free(m->priv);
-    m->priv = nullptr;
-    return 1;
-}
-
 int init(Module* m)
 {
     Settings s{};
@@ -115,7 +109,7 @@ int init(Module* m)
 
     m->priv = state;
     m->process_image = process_image;
-    m->close = close;
+    m->close = modules::release_private_block;
     return 1;
 }
 

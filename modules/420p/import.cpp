@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "modules/common.h"
 #include "modules/420p/register.h"
 
 namespace {
@@ -153,13 +154,6 @@ int process_image(Module* m, Image444* image)
     return m->out_image(m, image);
 }
 
-int close(Module* m)
-{
-    m->host.host_free(m->priv);
-    m->priv = nullptr;
-    return 1;
-}
-
 int init(Module* m)
 {
     Settings s{};
@@ -182,7 +176,7 @@ int init(Module* m)
     m->fps = s.fps;
     m->fps_div = s.fps_div;
     m->process_image = process_image;
-    m->close = close;
+    m->close = modules::release_private_block;
     return 1;
 }
 

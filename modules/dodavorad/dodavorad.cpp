@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "modules/common.h"
 #include "modules/dodavorad/levels.h"
 #include "modules/dodavorad/register.h"
 #include "modules/dodavorad/ring.h"
@@ -254,13 +255,6 @@ int finish(Module* m, Image444* image)
     return result;
 }
 
-int close(Module* m)
-{
-    m->host.host_free(m->priv);
-    m->priv = nullptr;
-    return 1;
-}
-
 // Bytes of the one block: record, levels, flags, pixel ring, mask and two
 // rows; 0 when it can't be sized.
 std::size_t block_size(std::int64_t slots, int width, int height)
@@ -338,7 +332,7 @@ int init(Module* m)
     m->priv = s;
     m->process_image = process_image;
     m->finish = finish;
-    m->close = close;
+    m->close = modules::release_private_block;
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "core/registry.h"
+#include "modules/common.h"
 #include "modules/reil/register.h"
 
 namespace {
@@ -47,13 +48,6 @@ int process_image(Module* m, Image444* image)
     return m->out_image(m, image);
 }
 
-int close(Module* m)
-{
-    m->host.host_free(m->priv);
-    m->priv = nullptr;
-    return 1;
-}
-
 int init(Module* m)
 {
     const int h = m->height;
@@ -72,7 +66,7 @@ int init(Module* m)
     }
     m->priv = s;
     m->process_image = process_image;
-    m->close = close;
+    m->close = modules::release_private_block;
     return 1;
 }
 

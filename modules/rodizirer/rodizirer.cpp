@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "modules/common.h"
 #include "modules/rodizirer/mask.h"
 #include "modules/rodizirer/modes.h"
 #include "modules/rodizirer/register.h"
@@ -218,24 +219,11 @@ int finish(Module* m, Image444* image)
     return result;
 }
 
-int close(Module* m)
-{
-    m->host.host_free(m->priv);
-    m->priv = nullptr;
-    return 1;
-}
-
 int init(Module* m)
 {
     const auto& host = m->host;
-    if (m->height < 4) {
-        host.log_error("[%s] Error: Frame height too small: h=%d < 4 !\n", kName, m->height);
+    if (!modules::check_field_height(m, kName))
         return 0;
-    }
-    if (m->height % 2 != 0) {
-        host.log_error("[%s] Error: Uneven frame height: h=%d !\n", kName, m->height);
-        return 0;
-    }
     Settings s{};
     if (host.dulm_parse_args(&s, m->args, kParams, kName) == 0)
         return 0;
@@ -261,7 +249,7 @@ int init(Module* m)
     m->priv = st;
     m->process_image = process_image;
     m->finish = finish;
-    m->close = close;
+    m->close = modules::release_private_block;
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "modules/common.h"
 #include "modules/timecode/draw.h"
 #include "modules/timecode/font.h"
 #include "modules/timecode/register.h"
@@ -108,13 +109,6 @@ int process_image(Module* m, Image444* image)
     return m->out_image(m, image);
 }
 
-int close(Module* m)
-{
-    m->host.host_free(m->priv);
-    m->priv = nullptr;
-    return 1;
-}
-
 int init(Module* m)
 {
     if (m->width < kBoxWidth) {
@@ -136,7 +130,7 @@ int init(Module* m)
     s->y = place(s->y, m->height, kBoxHeight);
     m->priv = s;
     m->process_image = process_image;
-    m->close = close;
+    m->close = modules::release_private_block;
     return 1;
 }
 

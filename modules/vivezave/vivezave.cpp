@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/registry.h"
+#include "modules/common.h"
 #include "modules/vivezave/measure.h"
 #include "modules/vivezave/register.h"
 #include "modules/vivezave/state.h"
@@ -157,13 +158,6 @@ int finish(Module* m, Image444*)
     return result;
 }
 
-int close(Module* m)
-{
-    m->host.host_free(m->priv);
-    m->priv = nullptr;
-    return 1;
-}
-
 // The rate becomes 4/5: 30000/1001 -> 24000/1001, 24/1 -> 96/5. Fails when
 // the result does not fit 32-bit numbers.
 bool scale_rate(Module* m)
@@ -205,14 +199,8 @@ int buffer_depth(const Module* m, const Settings& settings)
 int init(Module* m)
 {
     shared_host = {m->host.image_copy, m->host.log_message, m->host.log_vmessage};
-    if (m->height < 4) {
-        m->host.log_error("[%s] Error: Frame height too small: h=%d < 4 !\n", kName, m->height);
+    if (!modules::check_field_height(m, kName))
         return 0;
-    }
-    if (m->height % 2 != 0) {
-        m->host.log_error("[%s] Error: Uneven frame height: h=%d !\n", kName, m->height);
-        return 0;
-    }
     Settings settings{};
     if (m->host.dulm_parse_args(&settings, m->args, kParams, kName) == 0)
         return 0;
@@ -257,7 +245,7 @@ int init(Module* m)
     m->priv = s;
     m->process_image = process_image;
     m->finish = finish;
-    m->close = close;
+    m->close = modules::release_private_block;
     return 1;
 }
 
