@@ -26,9 +26,10 @@ std::vector<std::uint8_t> noisy(std::size_t n, unsigned seed)
 
 void spatial_interior_row(benchmark::State& state)
 {
-    const auto a = noisy(kWidth, 1);
-    const auto b = noisy(kWidth, 2);
-    const auto c = noisy(kWidth, 3);
+    const auto widen = [](const std::vector<std::uint8_t>& v) { return std::vector<std::uint16_t>(v.begin(), v.end()); };
+    const auto a = widen(noisy(kWidth, 1));
+    const auto b = widen(noisy(kWidth, 2));
+    const auto c = widen(noisy(kWidth, 3));
     std::vector<std::uint8_t> out(kWidth);
     for (auto _ : state)
         benchmark::DoNotOptimize(dodavorad::filter_row_interior(a.data(), b.data(), c.data(), kWidth, 6, out.data()));

@@ -23,8 +23,12 @@ namespace {
 
 struct Rows {
     std::vector<std::uint8_t> a, b;
-    explicit Rows(int width) : a(static_cast<std::size_t>(width)), b(static_cast<std::size_t>(width)) {}
-    RowBuffers buffers() { return {a.data(), b.data()}; }
+    std::vector<std::uint16_t> wide;
+    explicit Rows(int width)
+        : a(static_cast<std::size_t>(width)), b(static_cast<std::size_t>(width)), wide(3 * static_cast<std::size_t>(width))
+    {
+    }
+    RowBuffers buffers() { return {a.data(), b.data(), wide.data()}; }
 };
 
 std::int64_t pass(Plane& p, int w, int h, int level)
@@ -109,8 +113,11 @@ TEST(DodavoradSpatial, InteriorKernelMatchesThePlainRule)
                 v = static_cast<std::uint8_t>(100 + static_cast<int>(rng() % 30) + (rng() % 17 == 0 ? 100 : 0));
         }
         std::vector<std::uint8_t> out(w, 0);
+        std::vector<std::uint16_t> wide[3];
+        for (int k = 0; k < 3; ++k)
+            wide[k].assign(rows[k].begin(), rows[k].end());
         const std::int64_t changes =
-            filter_row_interior(rows[0].data(), rows[1].data(), rows[2].data(), w, level, out.data());
+            filter_row_interior(wide[0].data(), wide[1].data(), wide[2].data(), w, level, out.data());
         std::int64_t expected_changes = 0;
         for (int x = 1; x < w - 1; ++x) {
             const int c = rows[1][static_cast<std::size_t>(x)];

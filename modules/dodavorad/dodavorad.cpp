@@ -255,8 +255,8 @@ int finish(Module* m, Image444* image)
     return result;
 }
 
-// Bytes of the one block: record, levels, flags, pixel ring, mask and two
-// rows; 0 when it can't be sized.
+// Bytes of the one block: record, levels, flags, pixel ring, mask and the
+// scratch rows; 0 when it can't be sized.
 std::size_t block_size(std::int64_t slots, int width, int height)
 {
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -266,7 +266,8 @@ std::size_t block_size(std::int64_t slots, int width, int height)
     if (__builtin_mul_overflow(pixels * 3, static_cast<std::size_t>(slots), &ring) ||
         __builtin_mul_overflow(per_slot, static_cast<std::size_t>(slots), &per_slot) ||
         __builtin_add_overflow(ring, per_slot, &total) ||
-        __builtin_add_overflow(total, sizeof(CleanState) + pixels + 2 * static_cast<std::size_t>(width), &total))
+        __builtin_add_overflow(total, sizeof(CleanState) + pixels + row_buffer_bytes(width) + alignof(std::uint16_t),
+                               &total))
         return 0;
     return total;
 }
@@ -288,6 +289,10 @@ void lay_out(CleanState& s, std::uint8_t* block, int slots, int width, int heigh
     p += pixels;
     s.rows.old_row = p;
     s.rows.new_row = p + width;
+    // The widened rows start on a 16-bit boundary.
+    p += 2 * static_cast<std::size_t>(width);
+    p += reinterpret_cast<std::uintptr_t>(p) % alignof(std::uint16_t);
+    s.rows.wide = reinterpret_cast<std::uint16_t*>(p);
 }
 
 int init(Module* m)

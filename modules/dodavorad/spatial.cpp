@@ -44,27 +44,27 @@ std::int64_t square(int v)
 
 namespace {
 
-// Interior pixels first ... last of a row in 16-bit lanes; squared changes
-// summed in 32 bits, which holds for up to 33025 pixels.
+// Interior pixels first ... last of a row, all in 16-bit lanes; squared
+// changes summed in 32 bits, which holds for up to 33025 pixels.
 [[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] std::int32_t interior_chunk(
-    const std::uint8_t* __restrict above, const std::uint8_t* __restrict row, const std::uint8_t* __restrict below,
+    const std::uint16_t* __restrict above, const std::uint16_t* __restrict row, const std::uint16_t* __restrict below,
     int first, int last, int level, std::uint8_t* __restrict out)
 {
     using U = std::uint16_t;
-    using B = std::uint8_t;
-    const B lv = static_cast<B>(level);
+    const U lv = static_cast<U>(level);
     std::int32_t changes = 0;
     for (int x = first; x <= last; ++x) {
-        const B c8 = row[x];
-        const U c = c8;
+        const U c = row[x];
         U sum = c;
         U count = 1;
-        // Differences and tests in 8-bit lanes, sums in 16-bit lanes.
-        const auto take = [&](B n) {
-            const B d = static_cast<B>(std::max(n, c8) - std::min(n, c8));
-            const B similar = d <= lv;
-            sum = static_cast<U>(sum + (similar ? n : 0));
-            count = static_cast<U>(count + similar);
+        // |n - c| <= lv as one unsigned comparison: n - c + lv wraps to a
+        // large value when n - c < -lv.
+        const U shift = static_cast<U>(lv - c);
+        const U span = static_cast<U>(2 * lv);
+        const auto take = [&](U n) {
+            const U mask = static_cast<U>(static_cast<U>(n + shift) <= span ? 0xffff : 0);
+            sum = static_cast<U>(sum + (n & mask));
+            count = static_cast<U>(count - mask);  // mask is -1 when n counts
         };
         take(above[x - 1]);
         take(above[x]);
@@ -97,9 +97,16 @@ namespace {
     return changes;
 }
 
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void widen(const std::uint8_t* __restrict in, int width,
+                                                                       std::uint16_t* __restrict out)
+{
+    for (int x = 0; x < width; ++x)
+        out[x] = in[x];
+}
+
 }  // namespace
 
-std::int64_t filter_row_interior(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+std::int64_t filter_row_interior(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
                                  int width, int level, std::uint8_t* out)
 {
     // Levels of 255 and more let every neighbour count.
@@ -114,13 +121,21 @@ std::int64_t filter_row_interior(const std::uint8_t* above, const std::uint8_t* 
 std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers rows, int level)
 {
     const auto w = static_cast<std::size_t>(width);
+    // Old values of rows y-1, y and y+1, widened; each row is widened once,
+    // before the pass overwrites it.
+    std::uint16_t* wide_above = rows.wide;
+    std::uint16_t* wide_row = rows.wide + w;
+    std::uint16_t* wide_below = rows.wide + 2 * w;
+    widen(plane, width, wide_row);
+    if (height > 1)
+        widen(plane + w, width, wide_below);
     std::int64_t changes = 0;
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = plane + static_cast<std::size_t>(y) * w;
         const std::uint8_t* above = y > 0 ? rows.old_row : nullptr;
         const std::uint8_t* below = y + 1 < height ? row + w : nullptr;
         if (above != nullptr && below != nullptr) {
-            changes += filter_row_interior(above, row, below, width, level, rows.new_row);
+            changes += filter_row_interior(wide_above, wide_row, wide_below, width, level, rows.new_row);
             for (const int x : {0, width - 1}) {
                 rows.new_row[x] = static_cast<std::uint8_t>(edge_value(above, row, below, x, width, level));
                 changes += square(rows.new_row[x] - row[x]);
@@ -134,6 +149,10 @@ std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers 
         // The old row becomes the next row's `above`; then the new values land.
         std::memcpy(rows.old_row, row, w);
         std::memcpy(row, rows.new_row, w);
+        std::swap(wide_above, wide_row);
+        std::swap(wide_row, wide_below);
+        if (y + 2 < height)
+            widen(row + 2 * w, width, wide_below);
     }
     return changes;
 }

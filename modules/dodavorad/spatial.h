@@ -4,22 +4,31 @@
 // so one-pixel lines and details stay untouched.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace dodavorad {
 
-// Two rows of scratch space of the plane's width.
+// Scratch rows of the plane's width.
 struct RowBuffers {
-    std::uint8_t* old_row;  // previous row as it was before the pass
-    std::uint8_t* new_row;  // the row being computed
+    std::uint8_t* old_row;    // previous row as it was before the pass
+    std::uint8_t* new_row;    // the row being computed
+    std::uint16_t* wide;      // three rows widened to 16 bits (3 x width)
 };
+
+// Bytes of scratch space RowBuffers needs for a plane of this width.
+constexpr std::size_t row_buffer_bytes(int width)
+{
+    return static_cast<std::size_t>(width) * (2 + 3 * sizeof(std::uint16_t));
+}
 
 // One pass in place; returns the sum of squared changes.
 std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers rows, int level);
 
 // Interior pixels 1 ... width-2 of one row: new values into `out`; returns
-// the sum of squared changes. `above`, `row`, `below` hold old values.
-std::int64_t filter_row_interior(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+// the sum of squared changes. `above`, `row`, `below` hold the old values,
+// widened to 16 bits so that the arithmetic stays in 16-bit lanes.
+std::int64_t filter_row_interior(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
                                  int width, int level, std::uint8_t* out);
 
 // Passes until the stop rule; with `trace` each pass's mean squared change
