@@ -12,19 +12,17 @@ using Histogram = std::array<std::int64_t, 256>;
 // Counting into four histograms in turn keeps runs of equal values (flat
 // areas) from waiting on the previous increment of the same bin.
 struct SplitHistogram {
-    std::array<std::array<std::int32_t, 256>, 4> parts{};
+    // A fifth part collects what is counted only to avoid a branch.
+    std::array<std::array<std::int32_t, 256>, 5> parts{};
 
-    void add(int lane, int value, int count = 1)
-    {
-        parts[static_cast<std::size_t>(lane & 3)][static_cast<std::size_t>(value)] += count;
-    }
+    void add(int lane, int value) { parts[static_cast<std::size_t>(lane & 3)][static_cast<std::size_t>(value)] += 1; }
 
     Histogram merged() const
     {
         Histogram bins{};
-        for (const auto& part : parts)
+        for (std::size_t p = 0; p < 4; ++p)
             for (std::size_t k = 0; k < bins.size(); ++k)
-                bins[k] += part[k];
+                bins[k] += parts[p][k];
         return bins;
     }
 };
@@ -128,11 +126,13 @@ int plane_noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int w
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* p = plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         const std::uint8_t* m = mask + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        // Every pair is added with its mask value (0 or 1): no branch to
-        // mispredict at the edges of the masked areas.
+        // Pairs outside the mask go to the discarded fifth part, so that the
+        // mask's edges cost no mispredicted branches.
         for (int x = 2; x < width; ++x) {
-            pairs += m[x - 1];
-            split.add(x, std::abs(p[x] - p[x - 2]), m[x - 1]);
+            const int inside = m[x - 1];
+            pairs += inside;
+            const int part = inside != 0 ? (x & 3) : 4;
+            split.parts[static_cast<std::size_t>(part)][static_cast<std::size_t>(std::abs(p[x] - p[x - 2]))] += 1;
         }
     }
     if (pairs == 0)
