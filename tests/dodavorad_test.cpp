@@ -492,3 +492,87 @@ TEST(Dodavorad, DemoWithOddWidth)
         free_module(m);
     }
 }
+
+TEST(DodavoradTemporal, MatchesThePlainRuleOnRandomRings)
+{
+    // Every ring size the module has a fast path for, and one without.
+    std::mt19937 rng(17);
+    for (const int slots : {3, 5, 7, 9, 11}) {
+        const int w = 37;
+        const int h = 29;  // not a multiple of the block size
+        const std::size_t pixels = static_cast<std::size_t>(w * h);
+        std::vector<std::uint8_t> store(pixels * static_cast<std::size_t>(slots) * 3);
+        for (auto& v : store)
+            v = static_cast<std::uint8_t>(100 + rng() % 20 + (rng() % 9 == 0 ? 100 : 0));
+        std::vector<PlaneLevels> levels(static_cast<std::size_t>(slots));
+        std::vector<int> flags(static_cast<std::size_t>(slots), 1);
+        for (auto& l : levels)
+            l = {static_cast<int>(rng() % 12), static_cast<int>(rng() % 6), static_cast<int>(rng() % 6)};
+        FrameRing ring{w, h, slots, store.data(), levels.data(), flags.data()};
+        for (int k = 0; k < slots; ++k) {
+            Frame out(w, h, 0, 0, 0);
+            temporal_average(out.img, ring, k);
+            const PlaneLevels& l = levels[static_cast<std::size_t>(k)];
+            for (std::size_t i = 0; i < pixels; ++i) {
+                const std::uint8_t* centre = store.data() + (i * static_cast<std::size_t>(slots) + static_cast<std::size_t>(k)) * 3;
+                int sum[3] = {centre[0], centre[1], centre[2]};
+                int n = 1;
+                for (int j = 0; j < slots; ++j) {
+                    const std::uint8_t* t = store.data() + (i * static_cast<std::size_t>(slots) + static_cast<std::size_t>(j)) * 3;
+                    if (j == k || std::abs(t[0] - centre[0]) > l.y || std::abs(t[1] - centre[1]) > l.cb ||
+                        std::abs(t[2] - centre[2]) > l.cr)
+                        continue;
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += t[c];
+                    ++n;
+                }
+                ASSERT_EQ(out.img.y[i], (sum[0] + n / 2) / n) << slots << " " << k << " " << i;
+                ASSERT_EQ(out.img.cb[i], (sum[1] + n / 2) / n);
+                ASSERT_EQ(out.img.cr[i], (sum[2] + n / 2) / n);
+            }
+        }
+    }
+}
+
+TEST(DodavoradSpatial, PassMatchesThePlainRuleOnRandomPlanes)
+{
+    // In place, every pixel is computed from the values the plane had
+    // before the pass, edges and corners included.
+    std::mt19937 rng(23);
+    for (const int level : {2, 7, 300}) {
+        const int w = 41;
+        const int h = 13;
+        Plane plane(static_cast<std::size_t>(w * h));
+        for (auto& v : plane)
+            v = static_cast<std::uint8_t>(90 + rng() % 15 + (rng() % 11 == 0 ? 120 : 0));
+        const Plane old = plane;
+        std::int64_t expected_changes = 0;
+        Plane expected(plane.size());
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int c = old[static_cast<std::size_t>(y * w + x)];
+                int sum = c;
+                int count = 1;
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int xx = x + dx;
+                        const int yy = y + dy;
+                        if ((dx == 0 && dy == 0) || xx < 0 || yy < 0 || xx >= w || yy >= h)
+                            continue;
+                        const int n = old[static_cast<std::size_t>(yy * w + xx)];
+                        if (std::abs(n - c) <= level) {
+                            sum += n;
+                            ++count;
+                        }
+                    }
+                }
+                const bool interior = x > 0 && y > 0 && x < w - 1 && y < h - 1;
+                const int v = !interior || count >= 6 ? (sum + count / 2) / count : c;
+                expected[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>(v);
+                expected_changes += (v - c) * (v - c);
+            }
+        }
+        EXPECT_EQ(pass(plane, w, h, level), expected_changes) << level;
+        EXPECT_EQ(plane, expected) << level;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "modules/dodavorad/divide.h"
 
@@ -97,22 +98,31 @@ void average_pixels(const FrameRing& ring, int slot, std::size_t first, std::siz
 }
 
 // The common depths: blocks of pixels are first gathered from the
-// pixel-major ring into one short row per slot and component, so that the
-// averaging itself runs over plain rows the compiler vectorises.
+// pixel-major ring into one row of (Y, Cb, Cr) triples per slot, so that
+// the averaging runs over rows of triples the compiler vectorises.
 constexpr int kBlock = 256;
 
 template <int Slots>
 struct Block {
-    std::uint8_t v[Slots][3][kBlock];
+    std::uint8_t v[Slots][3 * kBlock + 1];  // one spare byte for 4-byte copies
 };
 
+// `last_in_store`: the block ends with the ring's last pixel, whose last
+// triple has no byte after it to read along.
 template <int Slots>
-void gather(const std::uint8_t* triples, int count, Block<Slots>& b)
+void gather(const std::uint8_t* triples, int count, bool last_in_store, Block<Slots>& b)
 {
-    for (int i = 0; i < count; ++i, triples += 3 * Slots)
-        for (int j = 0; j < Slots; ++j)
-            for (int c = 0; c < 3; ++c)
-                b.v[j][c][i] = triples[3 * j + c];
+    for (int i = 0; i < count; ++i, triples += 3 * Slots) {
+        for (int j = 0; j < Slots; ++j) {
+            if (last_in_store && i == count - 1 && j == Slots - 1) {
+                std::memcpy(&b.v[j][3 * i], triples + 3 * j, 3);
+                continue;
+            }
+            std::uint32_t word = 0;
+            std::memcpy(&word, triples + 3 * j, sizeof word);
+            std::memcpy(&b.v[j][3 * i], &word, sizeof word);
+        }
+    }
 }
 
 template <int Slots>
@@ -122,22 +132,20 @@ template <int Slots>
                                                                                std::uint8_t* __restrict cb,
                                                                                std::uint8_t* __restrict cr)
 {
-    const std::uint8_t* __restrict cy = b.v[slot][0];
-    const std::uint8_t* __restrict cbb = b.v[slot][1];
-    const std::uint8_t* __restrict ccr = b.v[slot][2];
+    const std::uint8_t* __restrict centre = b.v[slot];
     for (int i = 0; i < count; ++i) {
-        const int y0 = cy[i];
-        const int b0 = cbb[i];
-        const int r0 = ccr[i];
+        const int y0 = centre[3 * i];
+        const int b0 = centre[3 * i + 1];
+        const int r0 = centre[3 * i + 2];
         int sy = 0;
         int sb = 0;
         int sr = 0;
         int n = 0;
         // The centre is within any level of itself, so it counts here too.
         for (int j = 0; j < Slots; ++j) {
-            const int ty = b.v[j][0][i];
-            const int tb = b.v[j][1][i];
-            const int tr = b.v[j][2][i];
+            const int ty = b.v[j][3 * i];
+            const int tb = b.v[j][3 * i + 1];
+            const int tr = b.v[j][3 * i + 2];
             const int dy = ty - y0;
             const int db = tb - b0;
             const int dr = tr - r0;
@@ -163,7 +171,7 @@ void average_blocks(Image444& image, const FrameRing& ring, int slot)
     const auto pixels = static_cast<std::size_t>(image.pixels);
     for (std::size_t first = 0; first < pixels; first += kBlock) {
         const int count = static_cast<int>(std::min<std::size_t>(kBlock, pixels - first));
-        gather<Slots>(ring.pixels + ring.at(first, 0), count, block);
+        gather<Slots>(ring.pixels + ring.at(first, 0), count, first + static_cast<std::size_t>(count) == pixels, block);
         average_block<Slots>(block, slot, ring.levels[slot], count, image.y + first, image.cb + first,
                              image.cr + first);
     }
