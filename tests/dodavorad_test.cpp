@@ -190,12 +190,17 @@ TEST(DodavoradLevels, NinetyFivePercentRule)
     for (int x = 2; x < w; ++x)
         threes += std::abs(plane[static_cast<std::size_t>(x)] - plane[static_cast<std::size_t>(x - 2)]) == 3;
     ASSERT_EQ(threes, 10);
-    EXPECT_EQ(plane_noise_level(plane.data(), mask.data(), w, 1), 2);
+    std::vector<std::uint16_t> scratch(static_cast<std::size_t>(w));
+    EXPECT_EQ(plane_noise_level(plane.data(), mask.data(), w, 1, scratch.data()), 2);
     // No masked middle pixel: 0. First and last columns are never middles.
     Plane none(static_cast<std::size_t>(w), 0);
     none[0] = 1;
     none[static_cast<std::size_t>(w - 1)] = 1;
-    EXPECT_EQ(plane_noise_level(plane.data(), none.data(), w, 1), 0);
+    EXPECT_EQ(plane_noise_level(plane.data(), none.data(), w, 1, scratch.data()), 0);
+    // Large differences count like small ones: 8 pairs of 200 and 2 of 30.
+    for (int x = 92; x < w; ++x)
+        plane[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(x % 4 < 2 ? 20 : 220);
+    EXPECT_EQ(plane_noise_level(plane.data(), mask.data(), w, 1, scratch.data()), 199);
 }
 
 namespace {
@@ -218,7 +223,8 @@ PlaneLevels detect(const Frame& f, PlaneLevels levels = {-1, -1, -1})
 {
     Plane mask(static_cast<std::size_t>(f.img.size));
     Plane scratch(static_cast<std::size_t>(f.img.width));
-    detect_levels(levels, f.img, mask.data(), scratch.data());
+    std::vector<std::uint16_t> wide(static_cast<std::size_t>(f.img.width));
+    detect_levels(levels, f.img, mask.data(), scratch.data(), wide.data());
     return levels;
 }
 

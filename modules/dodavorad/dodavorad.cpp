@@ -192,7 +192,7 @@ int process_image(Module* m, Image444* image)
     PlaneLevels& levels = s.ring.levels[k];
     levels = {s.level, s.level_c, s.level_c};
     if (s.level < 0 || s.level_c < 0) {
-        detect_levels(levels, *image, s.mask, s.rows.old_row);
+        detect_levels(levels, *image, s.mask, s.rows.old_row, s.rows.wide);
         if (s.debug != 0)
             logs.message("[%s] detect_levels: LUMA=%d BLUE=%d RED=%d\n", kName, levels.y, levels.cb, levels.cr);
     }

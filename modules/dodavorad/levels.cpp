@@ -50,12 +50,13 @@ void erode_row(std::uint8_t* row, const std::uint8_t* original, int width)
     row[width - 1] = original[width - 2] & original[width - 1];
 }
 
-// floor(sqrt(n)) through the double square root: for n below 2^16 the
-// rounded root of a non-square is never close enough to the next integer
-// to be rounded up to it, so truncation gives the exact integer root.
+// floor(sqrt(n)) through the float square root: n below 2^16 is exact in a
+// float, and the rounded root of a non-square lies at least 1/512 below
+// the next integer, far more than a float's spacing there, so truncation
+// gives the exact integer root.
 constexpr std::uint8_t root_of(int n)
 {
-    return static_cast<std::uint8_t>(static_cast<int>(__builtin_sqrt(static_cast<double>(n))));
+    return static_cast<std::uint8_t>(static_cast<int>(__builtin_sqrtf(static_cast<float>(n))));
 }
 
 // Brightness b = floor(sqrt((Y^2 + (2Cr-256)^2 + (2Cb-256)^2) / 3)) of every pixel.
@@ -119,25 +120,46 @@ void erode_mask(std::uint8_t* mask, int width, int height, std::uint8_t* scratch
     }
 }
 
-int plane_noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int width, int height)
+namespace {
+
+// Marks a pair whose middle pixel is outside the mask; one past the bins.
+constexpr std::uint16_t kOutsideMask = 256;
+
+// The difference of the pair around each middle pixel, or kOutsideMask.
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void pair_differences(
+    const std::uint8_t* __restrict p, const std::uint8_t* __restrict m, int width, std::uint16_t* __restrict out)
 {
-    SplitHistogram split;
-    std::int64_t pairs = 0;
+    for (int x = 2; x < width; ++x) {
+        const auto d = static_cast<std::uint16_t>(std::max(p[x], p[x - 2]) - std::min(p[x], p[x - 2]));
+        out[x] = m[x - 1] != 0 ? d : kOutsideMask;
+    }
+}
+
+}  // namespace
+
+int plane_noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int width, int height,
+                      std::uint16_t* scratch)
+{
+    // Differences first, in a loop that vectorises; then only the counting
+    // is left one by one (into four histograms in turn, plus the bin of
+    // pairs outside the mask).
+    std::array<std::array<std::int32_t, 257>, 4> parts{};
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* p = plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        const std::uint8_t* m = mask + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        // Pairs outside the mask go to the discarded fifth part, so that the
-        // mask's edges cost no mispredicted branches.
-        for (int x = 2; x < width; ++x) {
-            const int inside = m[x - 1];
-            pairs += inside;
-            const int part = inside != 0 ? (x & 3) : 4;
-            split.parts[static_cast<std::size_t>(part)][static_cast<std::size_t>(std::abs(p[x] - p[x - 2]))] += 1;
+        const auto offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        pair_differences(plane + offset, mask + offset, width, scratch);
+        for (int x = 2; x < width; ++x)
+            parts[static_cast<std::size_t>(x & 3)][scratch[x]] += 1;
+    }
+    Histogram bins{};
+    std::int64_t pairs = 0;
+    for (const auto& part : parts) {
+        for (std::size_t k = 0; k < bins.size(); ++k) {
+            bins[k] += part[k];
+            pairs += part[k];
         }
     }
     if (pairs == 0)
         return 0;
-    const Histogram bins = split.merged();
     return bin_where_budget_ends(pairs * 95 / 100 - bins[0], bins, 255);
 }
 
@@ -158,16 +180,18 @@ int luma_cap(const Image444& image, const std::uint8_t* mask)
 
 }  // namespace
 
-void detect_levels(PlaneLevels& levels, const Image444& image, std::uint8_t* mask, std::uint8_t* scratch)
+void detect_levels(PlaneLevels& levels, const Image444& image, std::uint8_t* mask, std::uint8_t* scratch,
+                   std::uint16_t* wide_scratch)
 {
     mark_bright(image, mask);
     erode_mask(mask, image.width, image.height, scratch);
     if (levels.y < 0)
-        levels.y = std::min(plane_noise_level(image.y, mask, image.width, image.height), luma_cap(image, mask));
+        levels.y = std::min(plane_noise_level(image.y, mask, image.width, image.height, wide_scratch),
+                            luma_cap(image, mask));
     if (levels.cb < 0)
-        levels.cb = plane_noise_level(image.cb, mask, image.width, image.height);
+        levels.cb = plane_noise_level(image.cb, mask, image.width, image.height, wide_scratch);
     if (levels.cr < 0)
-        levels.cr = plane_noise_level(image.cr, mask, image.width, image.height);
+        levels.cr = plane_noise_level(image.cr, mask, image.width, image.height, wide_scratch);
 }
 
 }  // namespace dodavorad

@@ -31,11 +31,15 @@ int mark_bright(const Image444& image, std::uint8_t* mask);
 void erode_mask(std::uint8_t* mask, int width, int height, std::uint8_t* scratch);
 
 // Difference between pixels two apart around a masked pixel below which
-// 95 % of the pairs stay; 0 when no pixel is masked.
-int plane_noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int width, int height);
+// 95 % of the pairs stay; 0 when no pixel is masked. `scratch` holds one
+// row of 16-bit values.
+int plane_noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int width, int height,
+                      std::uint16_t* scratch);
 
 // Replaces the negative entries of `levels` by detected ones; `mask` holds
-// width x height bytes, `scratch` one row.
-void detect_levels(PlaneLevels& levels, const Image444& image, std::uint8_t* mask, std::uint8_t* scratch);
+// width x height bytes, `scratch` one row, `wide_scratch` one row of 16-bit
+// values.
+void detect_levels(PlaneLevels& levels, const Image444& image, std::uint8_t* mask, std::uint8_t* scratch,
+                   std::uint16_t* wide_scratch);
 
 }  // namespace dodavorad
