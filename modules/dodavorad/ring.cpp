@@ -132,35 +132,56 @@ template <int Slots>
                                                                                std::uint8_t* __restrict cb,
                                                                                std::uint8_t* __restrict cr)
 {
+    // All in 16-bit lanes: sums of at most nine samples; levels of 255 and
+    // more admit everything. |t - t0| <= level is one wrapped comparison:
+    // t - t0 + level lies in 0 ... 2 x level exactly then.
+    using U = std::uint16_t;
+    const auto limit = [](int level) { return static_cast<U>(level < 255 ? level : 255); };
+    const U ly = limit(l.y);
+    const U lb = limit(l.cb);
+    const U lr = limit(l.cr);
+    const auto span_y = static_cast<U>(2 * ly);
+    const auto span_b = static_cast<U>(2 * lb);
+    const auto span_r = static_cast<U>(2 * lr);
     const std::uint8_t* __restrict centre = b.v[slot];
     for (int i = 0; i < count; ++i) {
-        const int y0 = centre[3 * i];
-        const int b0 = centre[3 * i + 1];
-        const int r0 = centre[3 * i + 2];
-        int sy = 0;
-        int sb = 0;
-        int sr = 0;
-        int n = 0;
+        const auto shift_y = static_cast<U>(ly - centre[3 * i]);
+        const auto shift_b = static_cast<U>(lb - centre[3 * i + 1]);
+        const auto shift_r = static_cast<U>(lr - centre[3 * i + 2]);
+        U sy = 0;
+        U sb = 0;
+        U sr = 0;
+        U n = 0;
         // The centre is within any level of itself, so it counts here too.
         for (int j = 0; j < Slots; ++j) {
-            const int ty = b.v[j][3 * i];
-            const int tb = b.v[j][3 * i + 1];
-            const int tr = b.v[j][3 * i + 2];
-            const int dy = ty - y0;
-            const int db = tb - b0;
-            const int dr = tr - r0;
-            const int similar = (dy <= l.y) & (dy >= -l.y) & (db <= l.cb) & (db >= -l.cb) & (dr <= l.cr) & (dr >= -l.cr);
-            sy += similar * ty;
-            sb += similar * tb;
-            sr += similar * tr;
-            n += similar;
+            const U ty = b.v[j][3 * i];
+            const U tb = b.v[j][3 * i + 1];
+            const U tr = b.v[j][3 * i + 2];
+            const auto similar = static_cast<U>((static_cast<U>(ty + shift_y) <= span_y) &
+                                                (static_cast<U>(tb + shift_b) <= span_b) &
+                                                (static_cast<U>(tr + shift_r) <= span_r));
+            const auto mask = static_cast<U>(-similar);
+            sy = static_cast<U>(sy + (ty & mask));
+            sb = static_cast<U>(sb + (tb & mask));
+            sr = static_cast<U>(sr + (tr & mask));
+            n = static_cast<U>(n + similar);
         }
-        int reciprocal = kReciprocal[Slots];
-        for (int d = Slots - 1; d >= 1; --d)
-            reciprocal += (n <= d) * (kReciprocal[d] - kReciprocal[d + 1]);
-        y[i] = static_cast<std::uint8_t>(((sy + (n >> 1)) * reciprocal) >> kReciprocalShift);
-        cb[i] = static_cast<std::uint8_t>(((sb + (n >> 1)) * reciprocal) >> kReciprocalShift);
-        cr[i] = static_cast<std::uint8_t>(((sr + (n >> 1)) * reciprocal) >> kReciprocalShift);
+        // (sum + n/2) / n by 16-bit high multiplies, picked by n without a
+        // branch; n = 1 is the sum itself.
+        const auto mean = [n](U sum) {
+            U result = sum;
+            for (int d = 2; d <= Slots; ++d) {
+                const auto q = static_cast<U>(
+                    (static_cast<std::uint32_t>(static_cast<U>(sum + d / 2)) * static_cast<std::uint32_t>(kReciprocal[d])) >>
+                    kReciprocalShift);
+                const auto pick = static_cast<U>(-static_cast<U>(n == d));
+                result = static_cast<U>(result ^ ((result ^ q) & pick));
+            }
+            return result;
+        };
+        y[i] = static_cast<std::uint8_t>(mean(sy));
+        cb[i] = static_cast<std::uint8_t>(mean(sb));
+        cr[i] = static_cast<std::uint8_t>(mean(sr));
     }
 }
 
