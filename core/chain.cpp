@@ -22,18 +22,25 @@ const char* name_of(const Module* module)
     return module->desc->name;
 }
 
+// Makes whatever refers to `target` (the chain's start or the module
+// before it) refer to `module` instead.
+void take_links_to(Chain* chain, Module* target, Module* module)
+{
+    if (chain->first == target) {
+        chain->first = module;
+        return;
+    }
+    Module* before = chain->first;
+    while (before->next != target)
+        before = before->next;
+    before->next = module;
+}
+
 // Puts `replacement` where `old` stands and releases `old`.
 void replace_module(Chain* chain, Module* old, Module* replacement)
 {
     replacement->next = old->next;
-    if (chain->first == old) {
-        chain->first = replacement;
-    } else {
-        Module* before = chain->first;
-        while (before->next != old)
-            before = before->next;
-        before->next = replacement;
-    }
+    take_links_to(chain, old, replacement);
     if (chain->last == old)
         chain->last = replacement;
     free_module(old);
@@ -121,16 +128,8 @@ int dulm_add_filter(Chain* chain, const char* spec)
         make_only_module(chain, module);
     } else if (is_export_module(chain->last)) {
         // Keep the export module last: insert the filter just before it.
-        Module* exporter = chain->last;
-        module->next = exporter;
-        if (chain->first == exporter) {
-            chain->first = module;
-        } else {
-            Module* before = chain->first;
-            while (before->next != exporter)
-                before = before->next;
-            before->next = module;
-        }
+        module->next = chain->last;
+        take_links_to(chain, chain->last, module);
     } else {
         append_module(chain, module);
     }

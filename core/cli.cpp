@@ -164,12 +164,9 @@ struct ModuleOption {
 
 const ModuleOption* module_option(int code)
 {
-    static constexpr ModuleOption input = {"input", dulm_help_import,
-                                           dulm_add_import};
-    static constexpr ModuleOption output = {"output", dulm_help_export,
-                                            dulm_add_export};
-    static constexpr ModuleOption filter = {"filter", dulm_help_filter,
-                                            dulm_add_filter};
+    static constexpr ModuleOption input = {"input", dulm_help_import, dulm_add_import};
+    static constexpr ModuleOption output = {"output", dulm_help_export, dulm_add_export};
+    static constexpr ModuleOption filter = {"filter", dulm_help_filter, dulm_add_filter};
     switch (code) {
     case kInput: return &input;
     case kOutput: return &output;

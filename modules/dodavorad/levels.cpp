@@ -10,19 +10,23 @@ namespace {
 using Histogram = std::array<std::int64_t, 256>;
 
 // Counting into four histograms in turn keeps runs of equal values (flat
-// areas) from waiting on the previous increment of the same bin.
+// areas) from waiting on the previous increment of the same bin. One bin
+// past the 256 takes values that are counted only to avoid a branch; it is
+// left out of the result. A part never exceeds 2^31: frames have fewer
+// pixels.
+constexpr int kDiscarded = 256;
+
 struct SplitHistogram {
-    // A fifth part collects what is counted only to avoid a branch.
-    std::array<std::array<std::int32_t, 256>, 5> parts{};
+    std::array<std::array<std::int32_t, kDiscarded + 1>, 4> parts{};
 
     void add(int lane, int value) { parts[static_cast<std::size_t>(lane & 3)][static_cast<std::size_t>(value)] += 1; }
 
     Histogram merged() const
     {
         Histogram bins{};
-        for (std::size_t p = 0; p < 4; ++p)
+        for (const auto& part : parts)
             for (std::size_t k = 0; k < bins.size(); ++k)
-                bins[k] += parts[p][k];
+                bins[k] += part[k];
         return bins;
     }
 };
@@ -83,7 +87,6 @@ int mark_bright(const Image444& image, std::uint8_t* mask)
 {
     const int n = image.pixels;
     write_brightness(image.y, image.cb, image.cr, n, mask);
-    // Counts above 2^31 per part can't occur: a frame has fewer pixels.
     SplitHistogram split;
     for (int i = 0; i < n; ++i)
         split.add(i, mask[i]);
@@ -122,16 +125,14 @@ void erode_mask(std::uint8_t* mask, int width, int height, std::uint8_t* scratch
 
 namespace {
 
-// Marks a pair whose middle pixel is outside the mask; one past the bins.
-constexpr std::uint16_t kOutsideMask = 256;
-
-// The difference of the pair around each middle pixel, or kOutsideMask.
+// The difference of the pair around each middle pixel, or kDiscarded when
+// the middle pixel is outside the mask.
 [[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void pair_differences(
     const std::uint8_t* __restrict p, const std::uint8_t* __restrict m, int width, std::uint16_t* __restrict out)
 {
     for (int x = 2; x < width; ++x) {
         const auto d = static_cast<std::uint16_t>(std::max(p[x], p[x - 2]) - std::min(p[x], p[x - 2]));
-        out[x] = m[x - 1] != 0 ? d : kOutsideMask;
+        out[x] = m[x - 1] != 0 ? d : static_cast<std::uint16_t>(kDiscarded);
     }
 }
 
@@ -141,23 +142,18 @@ int plane_noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int w
                       std::uint16_t* scratch)
 {
     // Differences first, in a loop that vectorises; then only the counting
-    // is left one by one (into four histograms in turn, plus the bin of
-    // pairs outside the mask).
-    std::array<std::array<std::int32_t, 257>, 4> parts{};
+    // is left one by one.
+    SplitHistogram split;
     for (int y = 0; y < height; ++y) {
         const auto offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         pair_differences(plane + offset, mask + offset, width, scratch);
         for (int x = 2; x < width; ++x)
-            parts[static_cast<std::size_t>(x & 3)][scratch[x]] += 1;
+            split.add(x, scratch[x]);
     }
-    Histogram bins{};
+    const Histogram bins = split.merged();
     std::int64_t pairs = 0;
-    for (const auto& part : parts) {
-        for (std::size_t k = 0; k < bins.size(); ++k) {
-            bins[k] += part[k];
-            pairs += part[k];
-        }
-    }
+    for (const std::int64_t n : bins)
+        pairs += n;
     if (pairs == 0)
         return 0;
     return bin_where_budget_ends(pairs * 95 / 100 - bins[0], bins, 255);

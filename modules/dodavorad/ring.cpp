@@ -69,11 +69,13 @@ namespace {
 
 // General case, any number of slots: one pixel at a time. Sums may cover
 // millions of slots and are kept in 64 bits.
-void average_pixels(const FrameRing& ring, int slot, std::size_t first, std::size_t count, std::uint8_t* y,
-                    std::uint8_t* cb, std::uint8_t* cr)
+void average_pixels(Image444& image, const FrameRing& ring, int slot)
 {
     const PlaneLevels& l = ring.levels[slot];
-    for (std::size_t i = first; i < first + count; ++i) {
+    std::uint8_t* y = image.y;
+    std::uint8_t* cb = image.cb;
+    std::uint8_t* cr = image.cr;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(image.pixels); ++i) {
         const std::uint8_t* centre = ring.pixels + ring.at(i, slot);
         const int y0 = centre[0];
         const int b0 = centre[1];
@@ -209,7 +211,7 @@ void temporal_average(Image444& image, const FrameRing& ring, int slot)
     case 5: average_blocks<5>(image, ring, slot); break;
     case 7: average_blocks<7>(image, ring, slot); break;
     case 9: average_blocks<9>(image, ring, slot); break;
-    default: average_pixels(ring, slot, 0, static_cast<std::size_t>(image.pixels), image.y, image.cb, image.cr); break;
+    default: average_pixels(image, ring, slot); break;
     }
     image.interlaced = ring.interlaced[slot];
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "modules/common.h"
+
 namespace rodizirer {
 
 namespace {
@@ -111,15 +113,9 @@ std::array<Row, 3> out_rows(Image444& img, int y)
     return seen != 0;
 }
 
-int comb_threshold(int noise)
-{
-    constexpr long long kMaxSquares = 3LL * 255 * 255;
-    return static_cast<int>(std::clamp(16LL * noise, -1LL, kMaxSquares));
-}
-
 int mark_interlaced(Image444& marks, const Image444& cur, int noise)
 {
-    const int threshold = comb_threshold(noise);
+    const int threshold = modules::comb_threshold(noise);
     const int h = cur.height;
     int count = 0;
     for (int y = 0; y <= h - 4; y += 2) {

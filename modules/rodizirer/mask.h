@@ -29,8 +29,4 @@ void grow_marks(Image444& marks, int amount);
 // Whether any pixel of the row is marked (non-zero).
 bool any_marked(const std::uint8_t* row, int width);
 
-// 16 x noise, limited to the range the squared sums can reach so that any
-// noise value compares as it would in exact arithmetic.
-int comb_threshold(int noise);
-
 }  // namespace rodizirer

@@ -6,6 +6,17 @@ namespace vivezave {
 
 SharedHost shared_host = {nullptr, nullptr, nullptr};
 
+int peak_slot(const CineState& s, int first, int last, Ties ties)
+{
+    int best = first;
+    for (int k = first + 1; k <= last; ++k) {
+        const bool wins = ties == Ties::highest ? s.ill(k) >= s.ill(best) : s.ill(k) > s.ill(best);
+        if (wins)
+            best = k;
+    }
+    return best;
+}
+
 int slot_base_ill(const CineState& s, int first)
 {
     return group_base_ill({s.ill(first), s.ill(first + 1), s.ill(first + 2), s.ill(first + 3), s.ill(first + 4)});

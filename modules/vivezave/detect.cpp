@@ -25,17 +25,6 @@ void set_phase(CineState& s, int o)
     }
 }
 
-// Slot of the largest ill in first ... last, the lowest on ties.
-int peak_slot(const CineState& s, int first, int last)
-{
-    int best = first;
-    for (int k = first + 1; k <= last; ++k) {
-        if (s.ill(k) > s.ill(best))
-            best = k;
-    }
-    return best;
-}
-
 // base + the excess of ill over base at m, m-5, m-10, ... (slots 6 and up).
 std::int64_t weak_sum(const CineState& s, int m, int base)
 {
@@ -75,7 +64,7 @@ void trace_found(CineState& s, int o, int p, int base)
 bool detect_cine(CineState& s)
 {
     const int n = s.count;
-    const int m = peak_slot(s, n - 5, n - 1);
+    const int m = peak_slot(s, n - 5, n - 1, Ties::lowest);
     const int maxill = s.ill(m);
     if (m == n - 1)
         return false;  // the frame after the peak has not arrived yet

@@ -2,14 +2,9 @@
 
 #include <algorithm>
 
+#include "modules/common.h"
+
 namespace vivezave {
-
-namespace {
-
-// The largest sum of three squared 8-bit differences.
-constexpr std::int64_t kMaxSquares = 3 * 255 * 255;
-
-}  // namespace
 
 [[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] int count_comb_row(const CombRows& rows, int width,
                                                                                int threshold)
@@ -49,9 +44,7 @@ constexpr std::int64_t kMaxSquares = 3 * 255 * 255;
 
 int measure_ill(const Image444& p, const Image444& q, int noise)
 {
-    // Squared sums lie in 0 ... kMaxSquares, so clamping 16 x noise to
-    // -1 ... kMaxSquares keeps every comparison's result.
-    const std::int64_t threshold = std::clamp<std::int64_t>(16 * static_cast<std::int64_t>(noise), -1, kMaxSquares);
+    const int threshold = modules::comb_threshold(noise);
     const int w = p.width;
     const auto row = [w](const Image444& img, int plane, int y) {
         const std::uint8_t* base = plane == 0 ? img.y : (plane == 1 ? img.cb : img.cr);
@@ -66,7 +59,7 @@ int measure_ill(const Image444& p, const Image444& q, int noise)
             rows.p2[k] = row(p, k, y + 2);
             rows.q3[k] = row(q, k, y + 3);
         }
-        count += count_comb_row(rows, w, static_cast<int>(threshold));
+        count += count_comb_row(rows, w, threshold);
     }
     return count;
 }

@@ -61,24 +61,13 @@ Outcome recombine_pair(CineState& s, int a, int c)
     return Outcome::merged;
 }
 
-// Slot of the largest ill in first ... last, the lowest on ties.
-int most_combed(const CineState& s, int first, int last)
-{
-    int best = first;
-    for (int k = first + 1; k <= last; ++k) {
-        if (s.ill(k) > s.ill(best))
-            best = k;
-    }
-    return best;
-}
-
 // A pre-group of e frames drops its most combed frame while the drop
 // balance allows it (adding 5 - e fifths), else drops nothing (minus e).
 int choose_pre_skip(CineState& s, int first, int e)
 {
     if (s.delta <= 1) {
         s.delta += 5 - e;
-        return most_combed(s, first, first + e - 1);
+        return peak_slot(s, first, first + e - 1, Ties::lowest);
     }
     s.delta -= e;
     return -1;

@@ -78,6 +78,11 @@ inline bool scaled_at_least(std::int64_t value, int coefficient, std::int64_t ba
     return 4 * value >= coefficient * base;
 }
 
+// Slot of the largest ill in first ... last; each step says which slot wins
+// a tie.
+enum class Ties { lowest, highest };
+int peak_slot(const CineState& s, int first, int last, Ties ties);
+
 // Measures and decisions (measure.cpp, detect.cpp, verify.cpp).
 int slot_base_ill(const CineState& s, int first);
 int merge_ill(const CineState& s, int a);

@@ -10,17 +10,6 @@ namespace vivezave {
 
 namespace {
 
-// Slot of the largest ill in first ... last, the highest on ties.
-int last_peak_slot(const CineState& s, int first, int last)
-{
-    int best = first;
-    for (int k = first + 1; k <= last; ++k) {
-        if (s.ill(k) >= s.ill(best))
-            best = k;
-    }
-    return best;
-}
-
 bool outside_pair(int slot, int index)
 {
     return slot != index && slot != index + 1;
@@ -43,7 +32,7 @@ void verify_group(CineState& s, int a)
         return;
     }
 
-    const int u = last_peak_slot(s, a, a + 4);
+    const int u = peak_slot(s, a, a + 4, Ties::highest);
     const int next = u == a + 4 ? a : u + 1;
     const int prev = u == a ? a + 4 : u - 1;
     const int w = s.ill(prev) > s.ill(next) ? prev : next;
