@@ -26,7 +26,11 @@ std::vector<std::uint8_t> noisy(std::size_t n, unsigned seed)
 
 void spatial_interior_row(benchmark::State& state)
 {
-    const auto widen = [](const std::vector<std::uint8_t>& v) { return std::vector<std::uint16_t>(v.begin(), v.end()); };
+    const auto widen = [](const std::vector<std::uint8_t>& v) {
+        std::vector<std::uint16_t> wide(v.size());
+        dodavorad::widen_row(v.data(), static_cast<int>(v.size()), wide.data());
+        return wide;
+    };
     const auto a = widen(noisy(kWidth, 1));
     const auto b = widen(noisy(kWidth, 2));
     const auto c = widen(noisy(kWidth, 3));

@@ -114,8 +114,10 @@ TEST(DodavoradSpatial, InteriorKernelMatchesThePlainRule)
         }
         std::vector<std::uint8_t> out(w, 0);
         std::vector<std::uint16_t> wide[3];
-        for (int k = 0; k < 3; ++k)
-            wide[k].assign(rows[k].begin(), rows[k].end());
+        for (int k = 0; k < 3; ++k) {
+            wide[k].resize(w);
+            widen_row(rows[k].data(), w, wide[k].data());
+        }
         const std::int64_t changes =
             filter_row_interior(wide[0].data(), wide[1].data(), wide[2].data(), w, level, out.data());
         std::int64_t expected_changes = 0;

@@ -46,25 +46,28 @@ namespace {
 
 // Interior pixels first ... last of a row, all in 16-bit lanes; squared
 // changes summed in 32 bits, which holds for up to 33025 pixels.
+//
+// The widened rows hold value + kCountUnit, so adding a similar neighbour
+// to one accumulator adds its value to the low 12 bits (at most
+// 9 x 255 = 2295) and 1 to the count in the top 4 bits (at most 9): one
+// add per neighbour instead of two.
 [[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] std::int32_t interior_chunk(
     const std::uint16_t* __restrict above, const std::uint16_t* __restrict row, const std::uint16_t* __restrict below,
     int first, int last, int level, std::uint8_t* __restrict out)
 {
     using U = std::uint16_t;
     const U lv = static_cast<U>(level);
+    const auto span = static_cast<U>(2 * lv);
     std::int32_t changes = 0;
     for (int x = first; x <= last; ++x) {
-        const U c = row[x];
-        U sum = c;
-        U count = 1;
+        const U centre = row[x];
         // |n - c| <= lv as one unsigned comparison: n - c + lv wraps to a
-        // large value when n - c < -lv.
-        const U shift = static_cast<U>(lv - c);
-        const U span = static_cast<U>(2 * lv);
+        // large value when n - c < -lv. The offsets cancel in n - c.
+        const auto shift = static_cast<U>(lv - centre);
+        U packed = centre;
         const auto take = [&](U n) {
-            const U mask = static_cast<U>(static_cast<U>(n + shift) <= span ? 0xffff : 0);
-            sum = static_cast<U>(sum + (n & mask));
-            count = static_cast<U>(count - mask);  // mask is -1 when n counts
+            const auto similar = static_cast<U>(-static_cast<U>(static_cast<U>(n + shift) <= span));
+            packed = static_cast<U>(packed + (n & similar));
         };
         take(above[x - 1]);
         take(above[x]);
@@ -74,9 +77,12 @@ namespace {
         take(below[x - 1]);
         take(below[x]);
         take(below[x + 1]);
+        const auto count = static_cast<U>(packed >> kCountShift);
+        const auto sum = static_cast<U>(packed & (kCountUnit - 1));
+        const auto c = static_cast<U>(centre - kCountUnit);
         // Only 6 ... 9 candidates replace a pixel: the four quotients are
         // 16-bit high multiplies by constants, and the count picks one.
-        const U numerator = static_cast<U>(sum + (count >> 1));
+        const auto numerator = static_cast<U>(sum + (count >> 1));
         const auto quotient = [numerator](int d) {
             return static_cast<U>((static_cast<std::uint32_t>(numerator) * static_cast<std::uint32_t>(kReciprocal[d])) >>
                                   kReciprocalShift);
@@ -84,12 +90,16 @@ namespace {
         const U q6 = quotient(6);
         const U q7 = quotient(7);
         const U q8 = quotient(8);
+        // Selections as masks (x ^ ((x ^ y) & mask)) keep the loop in
+        // 16-bit lanes.
+        const auto pick = [](U current, U candidate, bool take_it) {
+            return static_cast<U>(current ^ ((current ^ candidate) & static_cast<U>(-static_cast<U>(take_it))));
+        };
         U mean = quotient(9);
-        mean = count == 8 ? q8 : mean;
-        mean = count == 7 ? q7 : mean;
-        mean = count == 6 ? q6 : mean;
-        const U replaced = count >= 6;
-        const U value = static_cast<U>(replaced * mean + (1 - replaced) * c);
+        mean = pick(mean, q8, count == 8);
+        mean = pick(mean, q7, count == 7);
+        mean = pick(mean, q6, count == 6);
+        const U value = pick(c, mean, count >= 6);
         out[x] = static_cast<std::uint8_t>(value);
         const auto change = static_cast<std::int16_t>(value - c);
         changes += static_cast<std::int32_t>(change) * change;
@@ -97,14 +107,14 @@ namespace {
     return changes;
 }
 
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void widen(const std::uint8_t* __restrict in, int width,
-                                                                       std::uint16_t* __restrict out)
+}  // namespace
+
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void widen_row(const std::uint8_t* __restrict in,
+                                                                           int width, std::uint16_t* __restrict out)
 {
     for (int x = 0; x < width; ++x)
-        out[x] = in[x];
+        out[x] = static_cast<std::uint16_t>(in[x] + kCountUnit);
 }
-
-}  // namespace
 
 std::int64_t filter_row_interior(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
                                  int width, int level, std::uint8_t* out)
@@ -126,9 +136,9 @@ std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers 
     std::uint16_t* wide_above = rows.wide;
     std::uint16_t* wide_row = rows.wide + w;
     std::uint16_t* wide_below = rows.wide + 2 * w;
-    widen(plane, width, wide_row);
+    widen_row(plane, width, wide_row);
     if (height > 1)
-        widen(plane + w, width, wide_below);
+        widen_row(plane + w, width, wide_below);
     std::int64_t changes = 0;
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = plane + static_cast<std::size_t>(y) * w;
@@ -152,7 +162,7 @@ std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers 
         std::swap(wide_above, wide_row);
         std::swap(wide_row, wide_below);
         if (y + 2 < height)
-            widen(row + 2 * w, width, wide_below);
+            widen_row(row + 2 * w, width, wide_below);
     }
     return changes;
 }

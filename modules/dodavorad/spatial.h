@@ -25,9 +25,15 @@ constexpr std::size_t row_buffer_bytes(int width)
 // One pass in place; returns the sum of squared changes.
 std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers rows, int level);
 
+// Rows are widened to 16 bits for the interior kernel, with this offset
+// added to every value: the kernel accumulates sum and count in one lane.
+inline constexpr int kCountShift = 12;
+inline constexpr std::uint16_t kCountUnit = 1U << kCountShift;
+void widen_row(const std::uint8_t* in, int width, std::uint16_t* out);
+
 // Interior pixels 1 ... width-2 of one row: new values into `out`; returns
-// the sum of squared changes. `above`, `row`, `below` hold the old values,
-// widened to 16 bits so that the arithmetic stays in 16-bit lanes.
+// the sum of squared changes. `above`, `row`, `below` hold the old values
+// as widened by `widen_row`.
 std::int64_t filter_row_interior(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
                                  int width, int level, std::uint8_t* out);
 
