@@ -155,20 +155,26 @@ void spatial_stage(CleanState& s, Image444& image, const PlaneLevels& levels)
     spatial_plane(s, image.cr, levels.cr, Plane::red);
 }
 
+// Whether the temporal average of the emitted slot is already in the
+// current image (computed in the same sweep that stored the newest frame).
+enum class Averaged { no, yes };
+
 // Writes the output for slot k into the current image.
-void emit_slot(CleanState& s, int k)
+void emit_slot(CleanState& s, int k, Averaged averaged = Averaged::no)
 {
     Image444& image = *s.current;
     const bool ring_used = s.ring.slots > 1;
+    const bool average = ring_used && averaged == Averaged::no;
     if (s.depth_first == 0) {
         if (ring_used) {
-            temporal_average(image, s.ring, k);
+            if (average)
+                temporal_average(image, s.ring, k);
             if (s.demo != 0)
                 restore_left_half(image, s.ring, k);
         }
         return;
     }
-    if (ring_used)
+    if (average)
         temporal_average(image, s.ring, k);
     if (s.weight != 0) {
         if (s.demo != 0 && !ring_used)
@@ -203,14 +209,19 @@ int process_image(Module* m, Image444* image)
         if (s.demo != 0)
             restore_left_half(*image, s.ring, k);
     }
-    if (s.ring.slots > 1)
+    // When this frame completes the window, storing it and averaging the
+    // emitted slot share one sweep over the ring.
+    const bool emits = s.filled + 1 == s.ring.slots;
+    if (s.ring.slots > 1 && emits)
+        store_and_average(*image, s.ring, k, s.out_slot);
+    else if (s.ring.slots > 1)
         store_slot(s.ring, *image, k);
     s.in_slot = (s.in_slot + 1) % s.ring.slots;
     s.pending += 1;
     s.filled += 1;
 
     if (s.filled == s.ring.slots) {
-        emit_slot(s, s.out_slot);
+        emit_slot(s, s.out_slot, s.ring.slots > 1 ? Averaged::yes : Averaged::no);
         s.filled -= 1;
         s.pending -= 1;
         s.out_slot = (s.out_slot + 1) % s.ring.slots;

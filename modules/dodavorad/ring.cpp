@@ -5,19 +5,28 @@
 #include <cstring>
 
 #include "modules/dodavorad/divide.h"
+#include "modules/dodavorad/ring_avx512.h"
 
 namespace dodavorad {
 
-void store_slot(FrameRing& ring, const Image444& image, int slot)
+namespace {
+
+void store_pixels(FrameRing& ring, const Image444& image, int slot, std::size_t first, std::size_t end)
 {
-    const std::size_t n = static_cast<std::size_t>(image.pixels);
     const std::size_t stride = static_cast<std::size_t>(ring.slots) * 3;
-    std::uint8_t* out = ring.pixels + ring.at(0, slot);
-    for (std::size_t i = 0; i < n; ++i, out += stride) {
+    std::uint8_t* out = ring.pixels + ring.at(first, slot);
+    for (std::size_t i = first; i < end; ++i, out += stride) {
         out[0] = image.y[i];
         out[1] = image.cb[i];
         out[2] = image.cr[i];
     }
+}
+
+}  // namespace
+
+void store_slot(FrameRing& ring, const Image444& image, int slot)
+{
+    store_pixels(ring, image, slot, 0, static_cast<std::size_t>(image.pixels));
     ring.interlaced[slot] = image.interlaced;
 }
 
@@ -69,13 +78,13 @@ namespace {
 
 // General case, any number of slots: one pixel at a time. Sums may cover
 // millions of slots and are kept in 64 bits.
-void average_pixels(Image444& image, const FrameRing& ring, int slot)
+void average_pixels(Image444& image, const FrameRing& ring, int slot, std::size_t first, std::size_t end)
 {
     const PlaneLevels& l = ring.levels[slot];
     std::uint8_t* y = image.y;
     std::uint8_t* cb = image.cb;
     std::uint8_t* cr = image.cr;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(image.pixels); ++i) {
+    for (std::size_t i = first; i < end; ++i) {
         const std::uint8_t* centre = ring.pixels + ring.at(i, slot);
         const int y0 = centre[0];
         const int b0 = centre[1];
@@ -188,32 +197,55 @@ template <int Slots>
 }
 
 template <int Slots>
-void average_blocks(Image444& image, const FrameRing& ring, int slot)
+void average_blocks(Image444& image, const FrameRing& ring, int slot, std::size_t first, std::size_t end)
 {
     Block<Slots> block;
     const auto pixels = static_cast<std::size_t>(image.pixels);
-    for (std::size_t first = 0; first < pixels; first += kBlock) {
-        const int count = static_cast<int>(std::min<std::size_t>(kBlock, pixels - first));
+    for (; first < end; first += kBlock) {
+        const int count = static_cast<int>(std::min<std::size_t>(kBlock, end - first));
         gather<Slots>(ring.pixels + ring.at(first, 0), count, first + static_cast<std::size_t>(count) == pixels, block);
         average_block<Slots>(block, slot, ring.levels[slot], count, image.y + first, image.cb + first,
                              image.cr + first);
     }
 }
 
+// Pixels first ... end-1. Levels below 0 never reach here (detection
+// replaces them), so every level admits the centre itself.
+void average_range(Image444& image, const FrameRing& ring, int slot, std::size_t first, std::size_t end)
+{
+    switch (ring.slots) {
+    case 3: average_blocks<3>(image, ring, slot, first, end); break;
+    case 5: average_blocks<5>(image, ring, slot, first, end); break;
+    case 7: average_blocks<7>(image, ring, slot, first, end); break;
+    case 9: average_blocks<9>(image, ring, slot, first, end); break;
+    default: average_pixels(image, ring, slot, first, end); break;
+    }
+}
+
+const bool kRingKernel = ring_kernel_available();
+
 }  // namespace
 
 void temporal_average(Image444& image, const FrameRing& ring, int slot)
 {
-    // Levels below 0 never reach here (detection replaces them), so every
-    // level admits the centre itself.
-    switch (ring.slots) {
-    case 3: average_blocks<3>(image, ring, slot); break;
-    case 5: average_blocks<5>(image, ring, slot); break;
-    case 7: average_blocks<7>(image, ring, slot); break;
-    case 9: average_blocks<9>(image, ring, slot); break;
-    default: average_pixels(image, ring, slot); break;
-    }
+    average_range(image, ring, slot, 0, static_cast<std::size_t>(image.pixels));
     image.interlaced = ring.interlaced[slot];
+}
+
+void store_and_average(Image444& image, FrameRing& ring, int store, int centre, RingPath path)
+{
+    ring.interlaced[store] = image.interlaced;
+    const auto pixels = static_cast<std::size_t>(image.pixels);
+    std::size_t done = 0;
+    if (ring.slots == 3 && path == RingPath::fastest && kRingKernel) {
+        const std::size_t blocks = pixels / kBlockPixels;
+        store_and_average3_avx512(ring.pixels, image.y, image.cb, image.cr, blocks, store, centre,
+                                  ring.levels[centre]);
+        done = blocks * kBlockPixels;
+    }
+    store_pixels(ring, image, store, done, pixels);
+    average_range(image, ring, centre, done, pixels);
+    image.interlaced = ring.interlaced[centre];
 }
 
 }  // namespace dodavorad
