@@ -192,7 +192,7 @@ TEST(DodavoradLevels, NinetyFivePercentRule)
     for (int x = 2; x < w; ++x)
         threes += std::abs(plane[static_cast<std::size_t>(x)] - plane[static_cast<std::size_t>(x - 2)]) == 3;
     ASSERT_EQ(threes, 10);
-    std::vector<std::uint16_t> scratch(static_cast<std::size_t>(w));
+    Plane scratch(detection_scratch_bytes(w));
     EXPECT_EQ(plane_noise_level(plane.data(), mask.data(), w, 1, scratch.data()), 2);
     // No masked middle pixel: 0. First and last columns are never middles.
     Plane none(static_cast<std::size_t>(w), 0);
@@ -224,9 +224,8 @@ struct Frame {
 PlaneLevels detect(const Frame& f, PlaneLevels levels = {-1, -1, -1})
 {
     Plane mask(static_cast<std::size_t>(f.img.size));
-    Plane scratch(static_cast<std::size_t>(f.img.width));
-    std::vector<std::uint16_t> wide(static_cast<std::size_t>(f.img.width));
-    detect_levels(levels, f.img, mask.data(), scratch.data(), wide.data());
+    Plane scratch(detection_scratch_bytes(f.img.width));
+    detect_levels(levels, f.img, mask.data(), scratch.data());
     return levels;
 }
 
@@ -631,5 +630,84 @@ TEST(DodavoradTemporal, StoreAndAverageInOneSweepMatchesTheTwoSteps)
                 }
             }
         }
+    }
+}
+
+namespace {
+
+// The two level rules written out with a full histogram.
+int histogram_rule(const std::array<std::int64_t, 256>& bins, std::int64_t budget, int last)
+{
+    std::int64_t t = budget - bins[0];
+    for (int k = 1; k <= last; ++k) {
+        t -= bins[static_cast<std::size_t>(k)];
+        if (t <= 0)
+            return k - 1;
+    }
+    return last;
+}
+
+}  // namespace
+
+TEST(DodavoradLevels, ThresholdsMatchTheHistogramRulesOnRandomFrames)
+{
+    // Spreads that put the answers in the first round of thresholds, in
+    // later ones and at the far end; a frame larger than 255 blocks of 64.
+    std::mt19937 rng(31);
+    for (const int spread : {1, 4, 20, 60, 256}) {
+        for (const auto& [w, h] : std::vector<std::pair<int, int>>{{3, 3}, {70, 9}, {203, 101}}) {
+            Frame f(w, h, 0, 0, 0);
+            const std::size_t n = static_cast<std::size_t>(w * h);
+            for (std::uint8_t* plane : {f.img.y, f.img.cb, f.img.cr})
+                for (std::size_t i = 0; i < n; ++i)
+                    plane[i] = static_cast<std::uint8_t>(spread == 256 ? rng() % 256 : 128 + rng() % spread);
+            const std::string where = std::to_string(spread) + " " + std::to_string(w) + "x" + std::to_string(h);
+
+            Plane mask(n);
+            const int threshold = mark_bright(f.img, mask.data());
+            std::array<std::int64_t, 256> bins{};
+            for (std::size_t i = 0; i < n; ++i) {
+                const int r = 2 * f.img.cr[i] - 256;
+                const int b = 2 * f.img.cb[i] - 256;
+                const int y = f.img.y[i];
+                bins[static_cast<std::size_t>(std::sqrt(static_cast<double>((y * y + r * r + b * b) / 3)))] += 1;
+            }
+            EXPECT_EQ(threshold, histogram_rule(bins, static_cast<std::int64_t>(n / 5), 127)) << where;
+
+            for (auto& m : mask)
+                m = rng() % 4 != 0;
+            for (const std::uint8_t* plane : {f.img.y, f.img.cb}) {
+                std::array<std::int64_t, 256> pair_bins{};
+                std::int64_t pairs = 0;
+                for (int y = 0; y < h; ++y) {
+                    for (int x = 2; x < w; ++x) {
+                        const std::size_t i = static_cast<std::size_t>(y * w + x);
+                        if (mask[i - 1] == 0)
+                            continue;
+                        pair_bins[static_cast<std::size_t>(std::abs(plane[i] - plane[i - 2]))] += 1;
+                        ++pairs;
+                    }
+                }
+                Plane scratch(detection_scratch_bytes(w));
+                EXPECT_EQ(plane_noise_level(plane, mask.data(), w, h, scratch.data()),
+                          pairs == 0 ? 0 : histogram_rule(pair_bins, pairs * 95 / 100, 255))
+                    << where;
+            }
+        }
+    }
+    // The darkest fifth ending exactly at every brightness up to 130: 20 of
+    // 100 pixels at brightness b (Cb = Cr = 128), the others at 200.
+    const auto luma_of = [](int b) {
+        int y = 0;
+        while (static_cast<int>(std::sqrt(static_cast<double>(y * y / 3))) < b)
+            ++y;
+        return y;
+    };
+    for (int b = 0; b <= 130; ++b) {
+        Frame f(10, 10, 255, 128, 128);
+        for (std::size_t i = 0; i < 20; ++i)
+            f.img.y[i] = static_cast<std::uint8_t>(luma_of(b));
+        Plane mask(100);
+        EXPECT_EQ(mark_bright(f.img, mask.data()), std::min(std::max(b, 1) - 1, 127)) << b;
     }
 }

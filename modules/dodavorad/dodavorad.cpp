@@ -45,6 +45,7 @@ struct CleanState {
     int in_slot;   // slot that receives the next frame
     int out_slot;  // slot emitted next
     std::uint8_t* mask;
+    std::uint8_t* detection_scratch;
     RowBuffers rows;
 };
 
@@ -198,7 +199,7 @@ int process_image(Module* m, Image444* image)
     PlaneLevels& levels = s.ring.levels[k];
     levels = {s.level, s.level_c, s.level_c};
     if (s.level < 0 || s.level_c < 0) {
-        detect_levels(levels, *image, s.mask, s.rows.old_row, s.rows.wide);
+        detect_levels(levels, *image, s.mask, s.detection_scratch);
         if (s.debug != 0)
             logs.message("[%s] detect_levels: LUMA=%d BLUE=%d RED=%d\n", kName, levels.y, levels.cb, levels.cr);
     }
@@ -277,7 +278,9 @@ std::size_t block_size(std::int64_t slots, int width, int height)
     if (__builtin_mul_overflow(pixels * 3, static_cast<std::size_t>(slots), &ring) ||
         __builtin_mul_overflow(per_slot, static_cast<std::size_t>(slots), &per_slot) ||
         __builtin_add_overflow(ring, per_slot, &total) ||
-        __builtin_add_overflow(total, sizeof(CleanState) + pixels + row_buffer_bytes(width) + alignof(std::uint16_t),
+        __builtin_add_overflow(total,
+                               sizeof(CleanState) + pixels + detection_scratch_bytes(width) +
+                                   row_buffer_bytes(width) + alignof(std::uint16_t),
                                &total))
         return 0;
     return total;
@@ -298,6 +301,8 @@ void lay_out(CleanState& s, std::uint8_t* block, int slots, int width, int heigh
     p += pixels * 3 * static_cast<std::size_t>(slots);
     s.mask = p;
     p += pixels;
+    s.detection_scratch = p;
+    p += detection_scratch_bytes(width);
     s.rows.old_row = p;
     s.rows.new_row = p + width;
     // The widened rows start on a 16-bit boundary.

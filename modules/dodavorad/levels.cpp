@@ -7,40 +7,118 @@ namespace dodavorad {
 
 namespace {
 
-using Histogram = std::array<std::int64_t, 256>;
+// The two rules (darkest fifth, 95 % of the pairs) only need to know where
+// the running count of values <= k first reaches a budget, so values are
+// counted against sixteen thresholds at a time, in byte lanes the compiler
+// vectorises, instead of into a histogram one value after another.
+constexpr int kThresholds = 16;
+constexpr std::size_t kLanes = 64;
+constexpr std::size_t kMaxBlocks = 255;  // byte lanes hold 255 blocks' counts
 
-// Counting into four histograms in turn keeps runs of equal values (flat
-// areas) from waiting on the previous increment of the same bin. One bin
-// past the 256 takes values that are counted only to avoid a branch; it is
-// left out of the result. A part never exceeds 2^31: frames have fewer
-// pixels.
-constexpr int kDiscarded = 256;
+using Thresholds = std::array<std::uint8_t, kThresholds>;
+using Counts = std::array<std::int64_t, kThresholds>;
 
-struct SplitHistogram {
-    std::array<std::array<std::int32_t, kDiscarded + 1>, 4> parts{};
+using Lanes = std::array<std::array<std::uint8_t, kLanes>, kThresholds>;
 
-    void add(int lane, int value) { parts[static_cast<std::size_t>(lane & 3)][static_cast<std::size_t>(value)] += 1; }
+// Adds to lanes[t][l] the number of blocks whose value in lane l is
+// <= thresholds[t]; at most kMaxBlocks may be pending in the lanes.
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void count_blocks(const std::uint8_t* __restrict values,
+                                                                             std::size_t blocks,
+                                                                             const Thresholds& thresholds,
+                                                                             Lanes& pending)
+{
+    // Fresh local lanes, which the compiler keeps in registers.
+    std::uint8_t lanes[kThresholds][kLanes] = {};
+    for (std::size_t b = 0; b < blocks; ++b, values += kLanes)
+        // Unrolled, so that the block loop stays outermost.
+#pragma GCC unroll 16
+        for (std::size_t t = 0; t < kThresholds; ++t)
+            for (std::size_t l = 0; l < kLanes; ++l)
+                lanes[t][l] = static_cast<std::uint8_t>(lanes[t][l] + (values[l] <= thresholds[t]));
+    for (std::size_t t = 0; t < kThresholds; ++t)
+        for (std::size_t l = 0; l < kLanes; ++l)
+            pending[t][l] = static_cast<std::uint8_t>(pending[t][l] + lanes[t][l]);
+}
 
-    Histogram merged() const
+// Counts values <= each of sixteen thresholds over any number of calls.
+class AtMostCounter {
+public:
+    explicit AtMostCounter(const Thresholds& thresholds) : thresholds_(thresholds) {}
+
+    void add(const std::uint8_t* values, std::size_t n)
     {
-        Histogram bins{};
-        for (const auto& part : parts)
-            for (std::size_t k = 0; k < bins.size(); ++k)
-                bins[k] += part[k];
-        return bins;
+        std::size_t blocks = n / kLanes;
+        while (blocks > 0) {
+            const std::size_t run = std::min(blocks, kMaxBlocks - pending_blocks_);
+            count_blocks(values, run, thresholds_, lanes_);
+            values += run * kLanes;
+            blocks -= run;
+            pending_blocks_ += run;
+            if (pending_blocks_ == kMaxBlocks)
+                flush();
+        }
+        for (std::size_t i = 0; i < n % kLanes; ++i)
+            for (std::size_t t = 0; t < kThresholds; ++t)
+                totals_[t] += values[i] <= thresholds_[t];
     }
+
+    Counts counts()
+    {
+        flush();
+        return totals_;
+    }
+
+private:
+    void flush()
+    {
+        for (std::size_t t = 0; t < kThresholds; ++t) {
+            for (const std::uint8_t v : lanes_[t])
+                totals_[t] += v;
+            lanes_[t].fill(0);
+        }
+        pending_blocks_ = 0;
+    }
+
+    Thresholds thresholds_;
+    Lanes lanes_{};
+    std::size_t pending_blocks_ = 0;
+    Counts totals_{};
 };
 
-// First k >= 1 at which `budget` minus bins 1 ... k is no longer positive,
-// minus 1; `last` when it stays positive through bin `last`.
-int bin_where_budget_ends(std::int64_t budget, const Histogram& bins, int last)
+// Counts of `n` values against the thresholds.
+Counts count_at_most(const std::uint8_t* values, std::size_t n, const Thresholds& thresholds)
 {
-    for (int k = 1; k <= last; ++k) {
-        budget -= bins[static_cast<std::size_t>(k)];
-        if (budget <= 0)
-            return k - 1;
-    }
-    return last;
+    AtMostCounter counter(thresholds);
+    counter.add(values, n);
+    return counter.counts();
+}
+
+// Thresholds first, first + step, ...; those past `last` repeat it.
+Thresholds spaced(int first, int step, int last)
+{
+    Thresholds t{};
+    for (int i = 0; i < kThresholds; ++i)
+        t[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::min(first + i * step, last));
+    return t;
+}
+
+// Index of the first threshold whose count reaches `budget`, or -1.
+int first_reaching(const Counts& counts, std::int64_t budget)
+{
+    for (int i = 0; i < kThresholds; ++i)
+        if (counts[static_cast<std::size_t>(i)] >= budget)
+            return i;
+    return -1;
+}
+
+// Both rules subtract bins 1, 2, ... from a budget that already lost bin 0
+// and answer k - 1 at the first k whose running rest is no longer positive:
+// with C(k) the count of values <= k, that is the first k >= 1 where
+// C(k) >= budget. Given that k0 is the first such k >= 0, the answer is
+// max(k0, 1) - 1.
+int answer_from(int k0)
+{
+    return std::max(k0, 1) - 1;
 }
 
 // Keeps a 1 only where its neighbours in `original` (those that exist) are 1.
@@ -85,15 +163,21 @@ std::uint8_t brightness_root(int n)
 
 int mark_bright(const Image444& image, std::uint8_t* mask)
 {
-    const int n = image.pixels;
-    write_brightness(image.y, image.cb, image.cr, n, mask);
-    SplitHistogram split;
-    for (int i = 0; i < n; ++i)
-        split.add(i, mask[i]);
-    const Histogram bins = split.merged();
-    // Exclude the darkest fifth; pixels of 128 and above always stay.
-    const int threshold = bin_where_budget_ends(n / 5 - bins[0], bins, 127);
-    for (int i = 0; i < n; ++i)
+    const auto n = static_cast<std::size_t>(image.pixels);
+    write_brightness(image.y, image.cb, image.cr, image.pixels, mask);
+    // Exclude the darkest fifth; pixels of 128 and above always stay. A
+    // coarse round over thresholds 7, 15, ..., 127 finds the eight values
+    // the answer lies in, a fine round the value.
+    const std::int64_t budget = image.pixels / 5;
+    const Counts coarse = count_at_most(mask, n, spaced(7, 8, 127));
+    const int band = first_reaching(coarse, budget);
+    int threshold = 127;
+    if (band >= 0) {
+        const int first = 8 * band;
+        const Counts fine = count_at_most(mask, n, spaced(first, 1, first + 7));
+        threshold = answer_from(first + first_reaching(fine, budget));
+    }
+    for (std::size_t i = 0; i < n; ++i)
         mask[i] = static_cast<std::uint8_t>(threshold < mask[i] ? 1 : 0);
     return threshold;
 }
@@ -125,38 +209,58 @@ void erode_mask(std::uint8_t* mask, int width, int height, std::uint8_t* scratch
 
 namespace {
 
-// The difference of the pair around each middle pixel, or kDiscarded when
-// the middle pixel is outside the mask.
+// Differences of the pairs around the middle pixels 1 ... width-2 of a row,
+// 255 where the middle pixel is outside the mask and in the padding up to
+// whole blocks. 255 is never counted: a budget of at most 95 % of the pairs
+// is always reached by k = 254.
+constexpr std::uint8_t kUncounted = 255;
+
 [[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void pair_differences(
-    const std::uint8_t* __restrict p, const std::uint8_t* __restrict m, int width, std::uint16_t* __restrict out)
+    const std::uint8_t* __restrict p, const std::uint8_t* __restrict m, int width, std::uint8_t* __restrict out)
 {
     for (int x = 2; x < width; ++x) {
-        const auto d = static_cast<std::uint16_t>(std::max(p[x], p[x - 2]) - std::min(p[x], p[x - 2]));
-        out[x] = m[x - 1] != 0 ? d : static_cast<std::uint16_t>(kDiscarded);
+        const auto d = static_cast<std::uint8_t>(std::max(p[x], p[x - 2]) - std::min(p[x], p[x - 2]));
+        out[x - 2] = m[x - 1] != 0 ? d : kUncounted;
     }
+}
+
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] std::int64_t count_middles(const std::uint8_t* __restrict m,
+                                                                                      int width)
+{
+    std::int32_t n = 0;
+    for (int x = 1; x < width - 1; ++x)
+        n += m[x];
+    return n;
 }
 
 }  // namespace
 
 int plane_noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int width, int height,
-                      std::uint16_t* scratch)
+                      std::uint8_t* scratch)
 {
-    // Differences first, in a loop that vectorises; then only the counting
-    // is left one by one.
-    SplitHistogram split;
-    for (int y = 0; y < height; ++y) {
-        const auto offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        pair_differences(plane + offset, mask + offset, width, scratch);
-        for (int x = 2; x < width; ++x)
-            split.add(x, scratch[x]);
-    }
-    const Histogram bins = split.merged();
+    const auto w = static_cast<std::size_t>(width);
     std::int64_t pairs = 0;
-    for (const std::int64_t n : bins)
-        pairs += n;
+    for (int y = 0; y < height; ++y)
+        pairs += count_middles(mask + static_cast<std::size_t>(y) * w, width);
     if (pairs == 0)
         return 0;
-    return bin_where_budget_ends(pairs * 95 / 100 - bins[0], bins, 255);
+    const std::int64_t budget = pairs * 95 / 100;
+    const std::size_t row_values = detection_scratch_bytes(width - 2);
+    std::fill(scratch, scratch + row_values, kUncounted);
+    // Sixteen thresholds per round over the rows; noise levels are small,
+    // so one round nearly always finds the answer.
+    for (int first = 0; first < kUncounted; first += kThresholds) {
+        AtMostCounter counter(spaced(first, 1, kUncounted - 1));
+        for (int y = 0; y < height; ++y) {
+            const auto offset = static_cast<std::size_t>(y) * w;
+            pair_differences(plane + offset, mask + offset, width, scratch);
+            counter.add(scratch, row_values);
+        }
+        const int found = first_reaching(counter.counts(), budget);
+        if (found >= 0)
+            return answer_from(first + found);
+    }
+    return kUncounted - 1;
 }
 
 namespace {
@@ -176,18 +280,17 @@ int luma_cap(const Image444& image, const std::uint8_t* mask)
 
 }  // namespace
 
-void detect_levels(PlaneLevels& levels, const Image444& image, std::uint8_t* mask, std::uint8_t* scratch,
-                   std::uint16_t* wide_scratch)
+void detect_levels(PlaneLevels& levels, const Image444& image, std::uint8_t* mask, std::uint8_t* scratch)
 {
     mark_bright(image, mask);
     erode_mask(mask, image.width, image.height, scratch);
     if (levels.y < 0)
-        levels.y = std::min(plane_noise_level(image.y, mask, image.width, image.height, wide_scratch),
+        levels.y = std::min(plane_noise_level(image.y, mask, image.width, image.height, scratch),
                             luma_cap(image, mask));
     if (levels.cb < 0)
-        levels.cb = plane_noise_level(image.cb, mask, image.width, image.height, wide_scratch);
+        levels.cb = plane_noise_level(image.cb, mask, image.width, image.height, scratch);
     if (levels.cr < 0)
-        levels.cr = plane_noise_level(image.cr, mask, image.width, image.height, wide_scratch);
+        levels.cr = plane_noise_level(image.cr, mask, image.width, image.height, scratch);
 }
 
 }  // namespace dodavorad

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "image/image.h"
@@ -30,16 +31,21 @@ int mark_bright(const Image444& image, std::uint8_t* mask);
 // holds one row.
 void erode_mask(std::uint8_t* mask, int width, int height, std::uint8_t* scratch);
 
+// Bytes of scratch space the detection needs for frames of this width: a
+// row rounded up to whole blocks of 64.
+constexpr std::size_t detection_scratch_bytes(int width)
+{
+    return (static_cast<std::size_t>(width) + 63) / 64 * 64;
+}
+
 // Difference between pixels two apart around a masked pixel below which
-// 95 % of the pairs stay; 0 when no pixel is masked. `scratch` holds one
-// row of 16-bit values.
+// 95 % of the pairs stay; 0 when no pixel is masked. `scratch` holds
+// detection_scratch_bytes(width) bytes.
 int plane_noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int width, int height,
-                      std::uint16_t* scratch);
+                      std::uint8_t* scratch);
 
 // Replaces the negative entries of `levels` by detected ones; `mask` holds
-// width x height bytes, `scratch` one row, `wide_scratch` one row of 16-bit
-// values.
-void detect_levels(PlaneLevels& levels, const Image444& image, std::uint8_t* mask, std::uint8_t* scratch,
-                   std::uint16_t* wide_scratch);
+// width x height bytes, `scratch` detection_scratch_bytes(width) bytes.
+void detect_levels(PlaneLevels& levels, const Image444& image, std::uint8_t* mask, std::uint8_t* scratch);
 
 }  // namespace dodavorad
