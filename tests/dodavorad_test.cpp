@@ -25,16 +25,18 @@ struct Rows {
     std::vector<std::uint8_t> a, b;
     std::vector<std::uint16_t> wide;
     explicit Rows(int width)
-        : a(static_cast<std::size_t>(width)), b(static_cast<std::size_t>(width)), wide(3 * static_cast<std::size_t>(width))
+        : a(static_cast<std::size_t>(width)),
+          b(static_cast<std::size_t>(width)),
+          wide(wide_row_count * (static_cast<std::size_t>(width) + 2))
     {
     }
     RowBuffers buffers() { return {a.data(), b.data(), wide.data()}; }
 };
 
-std::int64_t pass(Plane& p, int w, int h, int level)
+std::int64_t pass(Plane& p, int w, int h, int level, SpatialPath path = SpatialPath::fastest)
 {
     Rows rows(w);
-    return filter_pass(p.data(), w, h, rows.buffers(), level);
+    return filter_pass(p.data(), w, h, rows.buffers(), level, path);
 }
 
 }  // namespace
@@ -544,11 +546,14 @@ TEST(DodavoradTemporal, MatchesThePlainRuleOnRandomRings)
 TEST(DodavoradSpatial, PassMatchesThePlainRuleOnRandomPlanes)
 {
     // In place, every pixel is computed from the values the plane had
-    // before the pass, edges and corners included.
+    // before the pass, edges and corners included; the processor's fastest
+    // rows and the portable ones, on widths with and without a partial
+    // vector.
     std::mt19937 rng(23);
-    for (const int level : {2, 7, 300}) {
-        const int w = 41;
-        const int h = 13;
+    const std::vector<std::pair<int, int>> sizes = {{41, 13}, {3, 3}, {64, 4}, {97, 5}};
+    for (const int level : {0, 2, 7, 255, 300})
+    for (const auto& [w, h] : sizes)
+    for (const SpatialPath path : {SpatialPath::fastest, SpatialPath::portable}) {
         Plane plane(static_cast<std::size_t>(w * h));
         for (auto& v : plane)
             v = static_cast<std::uint8_t>(90 + rng() % 15 + (rng() % 11 == 0 ? 120 : 0));
@@ -579,8 +584,10 @@ TEST(DodavoradSpatial, PassMatchesThePlainRuleOnRandomPlanes)
                 expected_changes += (v - c) * (v - c);
             }
         }
-        EXPECT_EQ(pass(plane, w, h, level), expected_changes) << level;
-        EXPECT_EQ(plane, expected) << level;
+        const std::string where = "level " + std::to_string(level) + " " + std::to_string(w) + "x" +
+                                  std::to_string(h) + (path == SpatialPath::portable ? " portable" : "");
+        EXPECT_EQ(pass(plane, w, h, level, path), expected_changes) << where;
+        EXPECT_EQ(plane, expected) << where;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "modules/dodavorad/divide.h"
+#include "modules/dodavorad/spatial_avx512.h"
 
 namespace dodavorad {
 
@@ -128,33 +129,61 @@ std::int64_t filter_row_interior(const std::uint16_t* above, const std::uint16_t
     return changes;
 }
 
-std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers rows, int level)
+namespace {
+
+const bool kSpatialKernel = spatial_kernel_available();
+
+// Portable rows: the vectorised interior and the edge pixels one by one.
+std::int64_t portable_row(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                          const std::uint16_t* wide_above, const std::uint16_t* wide_row,
+                          const std::uint16_t* wide_below, int width, int level, std::uint8_t* out)
+{
+    std::int64_t changes = 0;
+    if (above != nullptr && below != nullptr) {
+        changes += filter_row_interior(wide_above, wide_row, wide_below, width, level, out);
+        for (const int x : {0, width - 1}) {
+            out[x] = static_cast<std::uint8_t>(edge_value(above, row, below, x, width, level));
+            changes += square(out[x] - row[x]);
+        }
+        return changes;
+    }
+    for (int x = 0; x < width; ++x) {
+        out[x] = static_cast<std::uint8_t>(edge_value(above, row, below, x, width, level));
+        changes += square(out[x] - row[x]);
+    }
+    return changes;
+}
+
+}  // namespace
+
+std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers rows, int level, SpatialPath path)
 {
     const auto w = static_cast<std::size_t>(width);
-    // Old values of rows y-1, y and y+1, widened; each row is widened once,
-    // before the pass overwrites it.
-    std::uint16_t* wide_above = rows.wide;
-    std::uint16_t* wide_row = rows.wide + w;
-    std::uint16_t* wide_below = rows.wide + 2 * w;
+    const bool fast = path == SpatialPath::fastest && kSpatialKernel;
+    // Old values of rows y-1, y and y+1, widened, each with a 0 on both
+    // sides; each row is widened once, before the pass overwrites it. The
+    // fourth row is all 0s and stands for the missing rows above and below
+    // the plane.
+    const std::size_t stride = w + 2;
+    std::fill(rows.wide, rows.wide + wide_row_count * stride, std::uint16_t{0});
+    std::uint16_t* wide_above = rows.wide + 1;
+    std::uint16_t* wide_row = wide_above + stride;
+    std::uint16_t* wide_below = wide_row + stride;
+    const std::uint16_t* zeros = wide_below + stride;
     widen_row(plane, width, wide_row);
     if (height > 1)
         widen_row(plane + w, width, wide_below);
     std::int64_t changes = 0;
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = plane + static_cast<std::size_t>(y) * w;
-        const std::uint8_t* above = y > 0 ? rows.old_row : nullptr;
-        const std::uint8_t* below = y + 1 < height ? row + w : nullptr;
-        if (above != nullptr && below != nullptr) {
-            changes += filter_row_interior(wide_above, wide_row, wide_below, width, level, rows.new_row);
-            for (const int x : {0, width - 1}) {
-                rows.new_row[x] = static_cast<std::uint8_t>(edge_value(above, row, below, x, width, level));
-                changes += square(rows.new_row[x] - row[x]);
-            }
+        const bool has_above = y > 0;
+        const bool has_below = y + 1 < height;
+        if (fast) {
+            changes += filter_row_avx512(has_above ? wide_above : zeros, wide_row, has_below ? wide_below : zeros,
+                                         width, level, !has_above || !has_below, rows.new_row);
         } else {
-            for (int x = 0; x < width; ++x) {
-                rows.new_row[x] = static_cast<std::uint8_t>(edge_value(above, row, below, x, width, level));
-                changes += square(rows.new_row[x] - row[x]);
-            }
+            changes += portable_row(has_above ? rows.old_row : nullptr, row, has_below ? row + w : nullptr,
+                                    wide_above, wide_row, wide_below, width, level, rows.new_row);
         }
         // The old row becomes the next row's `above`; then the new values land.
         std::memcpy(rows.old_row, row, w);

@@ -13,17 +13,27 @@ namespace dodavorad {
 struct RowBuffers {
     std::uint8_t* old_row;    // previous row as it was before the pass
     std::uint8_t* new_row;    // the row being computed
-    std::uint16_t* wide;      // three rows widened to 16 bits (3 x width)
+    std::uint16_t* wide;      // four rows of width + 2 16-bit values (wide_row_count x (width + 2))
 };
+
+// Three rows widened to 16 bits and a row of zeros, each with one more
+// value at both ends.
+inline constexpr int wide_row_count = 4;
 
 // Bytes of scratch space RowBuffers needs for a plane of this width.
 constexpr std::size_t row_buffer_bytes(int width)
 {
-    return static_cast<std::size_t>(width) * (2 + 3 * sizeof(std::uint16_t));
+    return 2 * static_cast<std::size_t>(width) +
+           wide_row_count * (static_cast<std::size_t>(width) + 2) * sizeof(std::uint16_t);
 }
 
+// Which code computes the rows: the fastest the processor allows, or the
+// portable loops (which the tests hold the fast ones to).
+enum class SpatialPath { fastest, portable };
+
 // One pass in place; returns the sum of squared changes.
-std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers rows, int level);
+std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers rows, int level,
+                         SpatialPath path = SpatialPath::fastest);
 
 // Rows are widened to 16 bits for the interior kernel, with this offset
 // added to every value: the kernel accumulates sum and count in one lane.

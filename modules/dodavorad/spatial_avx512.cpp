@@ -1,0 +1,158 @@
+#include "modules/dodavorad/spatial_avx512.h"
+
+#include <immintrin.h>
+
+#include <array>
+#include <cstddef>
+
+#include "modules/dodavorad/spatial.h"
+
+namespace dodavorad {
+
+namespace {
+
+constexpr int kLanes = 32;
+
+// floor(n / d) == (2n x kHalfReciprocal[d]) >> 16 for the numerators of up
+// to nine samples, d = 1 ... 9; looked up per lane by the count.
+constexpr std::array<std::uint16_t, kLanes> kHalfReciprocal = {0, 32768, 16384, 10923, 8192, 6554, 5462, 4682, 4096, 3641};
+constexpr int kMaxNumerator = 9 * 255 + 4;
+
+constexpr bool half_reciprocals_are_exact()
+{
+    for (int d = 1; d <= 9; ++d)
+        for (int n = 0; n <= kMaxNumerator; ++n)
+            if (((2 * n * kHalfReciprocal[static_cast<std::size_t>(d)]) >> 16) != n / d)
+                return false;
+    return true;
+}
+static_assert(half_reciprocals_are_exact());
+
+// Interior pixels are replaced from six candidates on, which in the packed
+// accumulator is this value and above.
+constexpr int kReplaceFrom = 6 * kCountUnit;
+
+// Squared changes are summed in 32-bit lanes, at most 2 x 255^2 per lane and
+// vector; this many vectors fit before they are folded into 64 bits.
+constexpr int kFoldEvery = 8192;
+
+using Vec = __m512i;
+
+struct Constants {
+    Vec level;
+    Vec span;
+    Vec reciprocals;
+    Vec sum_bits;
+    Vec unit;
+    Vec replace_from;
+};
+
+// 32 widened values; a partial vector at the end of the row loads only
+// the lanes present.
+template <bool Partial>
+[[gnu::target("avx512f,avx512bw")]] inline Vec load_row(const std::uint16_t* p, __mmask32 lanes)
+{
+    if constexpr (Partial)
+        return _mm512_maskz_loadu_epi16(lanes, p);
+    else
+        return _mm512_loadu_si512(p);
+}
+
+[[gnu::target("avx512f,avx512bw")]] inline Vec add_if_similar(Vec packed, Vec neighbour, Vec shift, const Constants& k)
+{
+    const __mmask32 similar = _mm512_cmple_epu16_mask(_mm512_add_epi16(neighbour, shift), k.span);
+    return _mm512_mask_add_epi16(packed, similar, packed, neighbour);
+}
+
+// New values of 32 pixels; `always` marks the pixels replaced whatever
+// their count. Adds their squared changes to `changes`.
+template <bool Partial>
+[[gnu::target("avx512f,avx512bw")]] inline Vec filter_lanes(const std::uint16_t* above, const std::uint16_t* row,
+                                                           const std::uint16_t* below, __mmask32 lanes,
+                                                           __mmask32 always, const Constants& k, Vec& changes)
+{
+    const Vec centre = load_row<Partial>(row, lanes);
+    // |n - c| <= level as one unsigned comparison of n - c + level with
+    // 2 x level; the offsets of the widened values cancel.
+    const Vec shift = _mm512_sub_epi16(k.level, centre);
+    Vec packed = centre;
+    for (const std::uint16_t* r : {above, below}) {
+        packed = add_if_similar(packed, load_row<Partial>(r - 1, lanes), shift, k);
+        packed = add_if_similar(packed, load_row<Partial>(r, lanes), shift, k);
+        packed = add_if_similar(packed, load_row<Partial>(r + 1, lanes), shift, k);
+    }
+    packed = add_if_similar(packed, load_row<Partial>(row - 1, lanes), shift, k);
+    packed = add_if_similar(packed, load_row<Partial>(row + 1, lanes), shift, k);
+
+    const Vec count = _mm512_srli_epi16(packed, kCountShift);
+    const Vec sum = _mm512_and_si512(packed, k.sum_bits);
+    const Vec numerator = _mm512_add_epi16(sum, _mm512_srli_epi16(count, 1));
+    const Vec mean =
+        _mm512_mulhi_epu16(_mm512_slli_epi16(numerator, 1), _mm512_permutexvar_epi16(count, k.reciprocals));
+    const Vec old = _mm512_sub_epi16(centre, k.unit);
+    const __mmask32 replace = _mm512_cmpge_epu16_mask(packed, k.replace_from) | always;
+    const Vec value = _mm512_mask_blend_epi16(replace, old, mean);
+    const Vec change = _mm512_maskz_sub_epi16(lanes, value, old);
+    changes = _mm512_add_epi32(changes, _mm512_madd_epi16(change, change));
+    return value;
+}
+
+[[gnu::target("avx512f,avx512bw")]] inline std::int64_t lane_sum(Vec v)
+{
+    alignas(64) std::array<std::int32_t, 16> lanes{};
+    _mm512_store_si512(lanes.data(), v);
+    std::int64_t sum = 0;
+    for (const std::int32_t lane : lanes)
+        sum += lane;
+    return sum;
+}
+
+[[gnu::target("avx512f,avx512bw")]] inline Vec set16(int v)
+{
+    return _mm512_set1_epi16(static_cast<short>(v));
+}
+
+}  // namespace
+
+bool spatial_kernel_available()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw");
+}
+
+[[gnu::target("avx512f,avx512bw")]] std::int64_t filter_row_avx512(const std::uint16_t* above,
+                                                                   const std::uint16_t* row,
+                                                                   const std::uint16_t* below, int width, int level,
+                                                                   bool edge_row, std::uint8_t* out)
+{
+    const int lv = level < 255 ? level : 255;
+    const Constants k = {set16(lv),
+                         set16(2 * lv),
+                         _mm512_loadu_si512(kHalfReciprocal.data()),
+                         set16(kCountUnit - 1),
+                         set16(kCountUnit),
+                         set16(kReplaceFrom)};
+    std::int64_t total = 0;
+    Vec changes = _mm512_setzero_si512();
+    int vectors = 0;
+    for (int x = 0; x < width; x += kLanes) {
+        const int n = width - x < kLanes ? width - x : kLanes;
+        const __mmask32 lanes = n == kLanes ? ~__mmask32{0} : (__mmask32{1} << n) - 1;
+        __mmask32 always = edge_row ? lanes : 0;
+        if (x == 0)
+            always |= 1;
+        if (x + n == width)
+            always |= __mmask32{1} << (n - 1);
+        const Vec value = n == kLanes ? filter_lanes<false>(above + x, row + x, below + x, lanes, always, k, changes)
+                                      : filter_lanes<true>(above + x, row + x, below + x, lanes, always, k, changes);
+        _mm512_mask_cvtepi16_storeu_epi8(out + x, lanes, value);
+        if (++vectors == kFoldEvery) {
+            total += lane_sum(changes);
+            changes = _mm512_setzero_si512();
+            vectors = 0;
+        }
+    }
+    return total + lane_sum(changes);
+}
+
+}  // namespace dodavorad
