@@ -41,6 +41,27 @@ void spatial_interior_row(benchmark::State& state)
 }
 BENCHMARK(spatial_interior_row);
 
+// One spatial pass over a noisy 1080p plane; argument 0 runs the
+// processor's fastest rows, 1 the portable ones.
+void spatial_pass_plane(benchmark::State& state)
+{
+    const auto path = state.range(0) == 0 ? dodavorad::SpatialPath::fastest : dodavorad::SpatialPath::portable;
+    const auto original = noisy(static_cast<std::size_t>(kWidth) * kHeight, 5);
+    auto plane = original;
+    std::vector<std::uint8_t> old_row(kWidth);
+    std::vector<std::uint8_t> new_row(kWidth);
+    std::vector<std::uint16_t> wide(dodavorad::wide_row_count * (kWidth + 2));
+    const dodavorad::RowBuffers rows{old_row.data(), new_row.data(), wide.data()};
+    for (auto _ : state) {
+        state.PauseTiming();
+        plane = original;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(dodavorad::filter_pass(plane.data(), kWidth, kHeight, rows, 9, path));
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(spatial_pass_plane)->Arg(0)->Arg(1);
+
 void upsample_interlaced_plane(benchmark::State& state)
 {
     auto plane = noisy(static_cast<std::size_t>(kWidth) * kHeight, 4);

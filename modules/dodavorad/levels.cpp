@@ -224,26 +224,57 @@ constexpr std::uint8_t kUncounted = 255;
     }
 }
 
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] std::int64_t count_middles(const std::uint8_t* __restrict m,
-                                                                                      int width)
-{
-    std::int32_t n = 0;
-    for (int x = 1; x < width - 1; ++x)
-        n += m[x];
-    return n;
-}
-
 }  // namespace
 
-int plane_noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int width, int height,
-                      std::uint8_t* scratch)
+namespace {
+
+// What the rules need of the mask besides the pixels themselves.
+struct MaskTotals {
+    std::int64_t middles = 0;  // masked pixels off the first and last column: the pairs
+    std::int64_t masked = 0;   // masked pixels
+    std::int64_t luma = 0;     // sum of their luma
+};
+
+// One row's masked pixels and their luma sum, in 32 bits: a row has fewer
+// than 2^31 / 255 pixels.
+struct RowTotals {
+    std::int32_t masked;
+    std::int32_t luma;
+};
+
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] RowTotals row_totals(const std::uint8_t* __restrict m,
+                                                                                const std::uint8_t* __restrict y,
+                                                                                int width)
 {
+    std::int32_t masked = 0;
+    std::int32_t luma = 0;
+    for (int x = 0; x < width; ++x) {
+        masked += m[x];
+        luma += m[x] * y[x];
+    }
+    return {masked, luma};
+}
+
+MaskTotals mask_totals(const std::uint8_t* mask, const std::uint8_t* luma, int width, int height)
+{
+    MaskTotals t;
     const auto w = static_cast<std::size_t>(width);
-    std::int64_t pairs = 0;
-    for (int y = 0; y < height; ++y)
-        pairs += count_middles(mask + static_cast<std::size_t>(y) * w, width);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* m = mask + static_cast<std::size_t>(y) * w;
+        const RowTotals row = row_totals(m, luma + static_cast<std::size_t>(y) * w, width);
+        t.masked += row.masked;
+        t.luma += row.luma;
+        t.middles += row.masked - (width > 1 ? m[0] + m[width - 1] : m[0]);
+    }
+    return t;
+}
+
+int noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int width, int height, std::int64_t pairs,
+                std::uint8_t* scratch)
+{
     if (pairs == 0)
         return 0;
+    const auto w = static_cast<std::size_t>(width);
     const std::int64_t budget = pairs * 95 / 100;
     const std::size_t row_values = detection_scratch_bytes(width - 2);
     std::fill(scratch, scratch + row_values, kUncounted);
@@ -263,34 +294,31 @@ int plane_noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int w
     return kUncounted - 1;
 }
 
-namespace {
-
-// A tenth of the average luma of the masked pixels: noise is never taken to
-// be more than that.
-int luma_cap(const Image444& image, const std::uint8_t* mask)
-{
-    std::int64_t count = 0;
-    std::int64_t sum = 0;
-    for (int i = 0; i < image.pixels; ++i) {
-        count += mask[i];
-        sum += mask[i] * image.y[i];
-    }
-    return count == 0 ? 0 : static_cast<int>(sum / count / 10);
-}
-
 }  // namespace
+
+int plane_noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int width, int height,
+                      std::uint8_t* scratch)
+{
+    return noise_level(plane, mask, width, height, mask_totals(mask, plane, width, height).middles, scratch);
+}
 
 void detect_levels(PlaneLevels& levels, const Image444& image, std::uint8_t* mask, std::uint8_t* scratch)
 {
+    const int w = image.width;
+    const int h = image.height;
     mark_bright(image, mask);
-    erode_mask(mask, image.width, image.height, scratch);
-    if (levels.y < 0)
-        levels.y = std::min(plane_noise_level(image.y, mask, image.width, image.height, scratch),
-                            luma_cap(image, mask));
+    erode_mask(mask, w, h, scratch);
+    const MaskTotals totals = mask_totals(mask, image.y, w, h);
+    if (levels.y < 0) {
+        // A tenth of the average luma of the masked pixels: noise is never
+        // taken to be more than that.
+        const int cap = totals.masked == 0 ? 0 : static_cast<int>(totals.luma / totals.masked / 10);
+        levels.y = std::min(noise_level(image.y, mask, w, h, totals.middles, scratch), cap);
+    }
     if (levels.cb < 0)
-        levels.cb = plane_noise_level(image.cb, mask, image.width, image.height, scratch);
+        levels.cb = noise_level(image.cb, mask, w, h, totals.middles, scratch);
     if (levels.cr < 0)
-        levels.cr = plane_noise_level(image.cr, mask, image.width, image.height, scratch);
+        levels.cr = noise_level(image.cr, mask, w, h, totals.middles, scratch);
 }
 
 }  // namespace dodavorad

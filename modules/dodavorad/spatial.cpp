@@ -179,15 +179,18 @@ std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers 
         const bool has_above = y > 0;
         const bool has_below = y + 1 < height;
         if (fast) {
+            // The kernel reads only the widened rows, which hold the old
+            // values, so the new ones go straight into the plane.
             changes += filter_row_avx512(has_above ? wide_above : zeros, wide_row, has_below ? wide_below : zeros,
-                                         width, level, !has_above || !has_below, rows.new_row);
+                                         width, level, !has_above || !has_below, row);
         } else {
             changes += portable_row(has_above ? rows.old_row : nullptr, row, has_below ? row + w : nullptr,
                                     wide_above, wide_row, wide_below, width, level, rows.new_row);
+            // The old row becomes the next row's `above`; then the new
+            // values land.
+            std::memcpy(rows.old_row, row, w);
+            std::memcpy(row, rows.new_row, w);
         }
-        // The old row becomes the next row's `above`; then the new values land.
-        std::memcpy(rows.old_row, row, w);
-        std::memcpy(row, rows.new_row, w);
         std::swap(wide_above, wide_row);
         std::swap(wide_row, wide_below);
         if (y + 2 < height)

@@ -75,14 +75,18 @@ template <bool Partial>
     // |n - c| <= level as one unsigned comparison of n - c + level with
     // 2 x level; the offsets of the widened values cancel.
     const Vec shift = _mm512_sub_epi16(k.level, centre);
-    Vec packed = centre;
-    for (const std::uint16_t* r : {above, below}) {
-        packed = add_if_similar(packed, load_row<Partial>(r - 1, lanes), shift, k);
-        packed = add_if_similar(packed, load_row<Partial>(r, lanes), shift, k);
-        packed = add_if_similar(packed, load_row<Partial>(r + 1, lanes), shift, k);
-    }
-    packed = add_if_similar(packed, load_row<Partial>(row - 1, lanes), shift, k);
-    packed = add_if_similar(packed, load_row<Partial>(row + 1, lanes), shift, k);
+    // Two accumulators halve the chain of dependent adds.
+    Vec upper = centre;
+    Vec lower = _mm512_setzero_si512();
+    upper = add_if_similar(upper, load_row<Partial>(above - 1, lanes), shift, k);
+    lower = add_if_similar(lower, load_row<Partial>(below - 1, lanes), shift, k);
+    upper = add_if_similar(upper, load_row<Partial>(above, lanes), shift, k);
+    lower = add_if_similar(lower, load_row<Partial>(below, lanes), shift, k);
+    upper = add_if_similar(upper, load_row<Partial>(above + 1, lanes), shift, k);
+    lower = add_if_similar(lower, load_row<Partial>(below + 1, lanes), shift, k);
+    upper = add_if_similar(upper, load_row<Partial>(row - 1, lanes), shift, k);
+    lower = add_if_similar(lower, load_row<Partial>(row + 1, lanes), shift, k);
+    const Vec packed = _mm512_add_epi16(upper, lower);
 
     const Vec count = _mm512_srli_epi16(packed, kCountShift);
     const Vec sum = _mm512_and_si512(packed, k.sum_bits);
@@ -92,7 +96,7 @@ template <bool Partial>
     const Vec old = _mm512_sub_epi16(centre, k.unit);
     const __mmask32 replace = _mm512_cmpge_epu16_mask(packed, k.replace_from) | always;
     const Vec value = _mm512_mask_blend_epi16(replace, old, mean);
-    const Vec change = _mm512_maskz_sub_epi16(lanes, value, old);
+    const Vec change = Partial ? _mm512_maskz_sub_epi16(lanes, value, old) : _mm512_sub_epi16(value, old);
     changes = _mm512_add_epi32(changes, _mm512_madd_epi16(change, change));
     return value;
 }
@@ -135,22 +139,28 @@ bool spatial_kernel_available()
     std::int64_t total = 0;
     Vec changes = _mm512_setzero_si512();
     int vectors = 0;
-    for (int x = 0; x < width; x += kLanes) {
-        const int n = width - x < kLanes ? width - x : kLanes;
-        const __mmask32 lanes = n == kLanes ? ~__mmask32{0} : (__mmask32{1} << n) - 1;
-        __mmask32 always = edge_row ? lanes : 0;
-        if (x == 0)
-            always |= 1;
-        if (x + n == width)
-            always |= __mmask32{1} << (n - 1);
-        const Vec value = n == kLanes ? filter_lanes<false>(above + x, row + x, below + x, lanes, always, k, changes)
-                                      : filter_lanes<true>(above + x, row + x, below + x, lanes, always, k, changes);
-        _mm512_mask_cvtepi16_storeu_epi8(out + x, lanes, value);
+    // Edge rows replace every pixel, other rows their first and last.
+    const __mmask32 row_always = edge_row ? ~__mmask32{0} : 0;
+    constexpr __mmask32 first_lane = 1;
+    constexpr __mmask32 last_lane = __mmask32{1} << (kLanes - 1);
+    int x = 0;
+    for (; x + kLanes <= width; x += kLanes) {
+        const __mmask32 always =
+            row_always | (x == 0 ? first_lane : 0) | (x + kLanes == width ? last_lane : 0);
+        const Vec value = filter_lanes<false>(above + x, row + x, below + x, ~__mmask32{0}, always, k, changes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, value));
         if (++vectors == kFoldEvery) {
             total += lane_sum(changes);
             changes = _mm512_setzero_si512();
             vectors = 0;
         }
+    }
+    if (x < width) {
+        const int n = width - x;
+        const __mmask32 lanes = (__mmask32{1} << n) - 1;
+        const __mmask32 always = row_always | (x == 0 ? first_lane : 0) | (__mmask32{1} << (n - 1));
+        const Vec value = filter_lanes<true>(above + x, row + x, below + x, lanes, always, k, changes);
+        _mm512_mask_cvtepi16_storeu_epi8(out + x, lanes, value);
     }
     return total + lane_sum(changes);
 }
