@@ -148,11 +148,13 @@ TEST(DodavoradSpatial, InteriorKernelMatchesThePlainRule)
 
 TEST(DodavoradLevels, SquareRootOfEveryBrightness)
 {
-    for (int n = 0; n <= 65365; ++n) {
-        const int r = brightness_root(n);
-        ASSERT_LE(r * r, n) << n;
-        ASSERT_GT((r + 1) * (r + 1), n) << n;
-        ASSERT_EQ(r, static_cast<int>(std::sqrt(static_cast<double>(n)))) << n;
+    // The truncated integer root of v / 3 (integer division first), for
+    // every sum of squares a pixel can give.
+    for (int v = 0; v <= kMaxBrightnessSum; ++v) {
+        const int n = v / 3;
+        const int r = brightness(v);
+        ASSERT_LE(r * r, n) << v;
+        ASSERT_GT((r + 1) * (r + 1), n) << v;
     }
 }
 

@@ -3,95 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "modules/dodavorad/count.h"
+
 namespace dodavorad {
 
 namespace {
-
-// The two rules (darkest fifth, 95 % of the pairs) only need to know where
-// the running count of values <= k first reaches a budget, so values are
-// counted against sixteen thresholds at a time, in byte lanes the compiler
-// vectorises, instead of into a histogram one value after another.
-constexpr int kThresholds = 16;
-constexpr std::size_t kLanes = 64;
-constexpr std::size_t kMaxBlocks = 255;  // byte lanes hold 255 blocks' counts
-
-using Thresholds = std::array<std::uint8_t, kThresholds>;
-using Counts = std::array<std::int64_t, kThresholds>;
-
-using Lanes = std::array<std::array<std::uint8_t, kLanes>, kThresholds>;
-
-// Adds to lanes[t][l] the number of blocks whose value in lane l is
-// <= thresholds[t]; at most kMaxBlocks may be pending in the lanes.
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void count_blocks(const std::uint8_t* __restrict values,
-                                                                             std::size_t blocks,
-                                                                             const Thresholds& thresholds,
-                                                                             Lanes& pending)
-{
-    // Fresh local lanes, which the compiler keeps in registers.
-    std::uint8_t lanes[kThresholds][kLanes] = {};
-    for (std::size_t b = 0; b < blocks; ++b, values += kLanes)
-        // Unrolled, so that the block loop stays outermost.
-#pragma GCC unroll 16
-        for (std::size_t t = 0; t < kThresholds; ++t)
-            for (std::size_t l = 0; l < kLanes; ++l)
-                lanes[t][l] = static_cast<std::uint8_t>(lanes[t][l] + (values[l] <= thresholds[t]));
-    for (std::size_t t = 0; t < kThresholds; ++t)
-        for (std::size_t l = 0; l < kLanes; ++l)
-            pending[t][l] = static_cast<std::uint8_t>(pending[t][l] + lanes[t][l]);
-}
-
-// Counts values <= each of sixteen thresholds over any number of calls.
-class AtMostCounter {
-public:
-    explicit AtMostCounter(const Thresholds& thresholds) : thresholds_(thresholds) {}
-
-    void add(const std::uint8_t* values, std::size_t n)
-    {
-        std::size_t blocks = n / kLanes;
-        while (blocks > 0) {
-            const std::size_t run = std::min(blocks, kMaxBlocks - pending_blocks_);
-            count_blocks(values, run, thresholds_, lanes_);
-            values += run * kLanes;
-            blocks -= run;
-            pending_blocks_ += run;
-            if (pending_blocks_ == kMaxBlocks)
-                flush();
-        }
-        for (std::size_t i = 0; i < n % kLanes; ++i)
-            for (std::size_t t = 0; t < kThresholds; ++t)
-                totals_[t] += values[i] <= thresholds_[t];
-    }
-
-    Counts counts()
-    {
-        flush();
-        return totals_;
-    }
-
-private:
-    void flush()
-    {
-        for (std::size_t t = 0; t < kThresholds; ++t) {
-            for (const std::uint8_t v : lanes_[t])
-                totals_[t] += v;
-            lanes_[t].fill(0);
-        }
-        pending_blocks_ = 0;
-    }
-
-    Thresholds thresholds_;
-    Lanes lanes_{};
-    std::size_t pending_blocks_ = 0;
-    Counts totals_{};
-};
-
-// Counts of `n` values against the thresholds.
-Counts count_at_most(const std::uint8_t* values, std::size_t n, const Thresholds& thresholds)
-{
-    AtMostCounter counter(thresholds);
-    counter.add(values, n);
-    return counter.counts();
-}
 
 // Thresholds first, first + step, ...; those past `last` repeat it.
 Thresholds spaced(int first, int step, int last)
@@ -132,13 +48,17 @@ void erode_row(std::uint8_t* row, const std::uint8_t* original, int width)
     row[width - 1] = original[width - 2] & original[width - 1];
 }
 
-// floor(sqrt(n)) through the float square root: n below 2^16 is exact in a
-// float, and the rounded root of a non-square lies at least 1/512 below
-// the next integer, far more than a float's spacing there, so truncation
-// gives the exact integer root.
-constexpr std::uint8_t root_of(int n)
+// floor(sqrt(v / 3)) in floats, with no integer division: v is exact in a
+// float, and the float nearest 1/3 lies above it, so a v that is 3 x m
+// gives m or a hair above, never below. Otherwise v / 3 lies at least 1/3
+// from an integer, far beyond the rounding of the product. The rounded root
+// of a value below (k + 1)^2 then stays below k + 1, since the root is at
+// least 1/512 from it and floats near 256 are 1/32768 apart, so truncation
+// gives the exact integer root. (A test checks every v.)
+constexpr std::uint8_t root_of_third(int v)
 {
-    return static_cast<std::uint8_t>(static_cast<int>(__builtin_sqrtf(static_cast<float>(n))));
+    constexpr float kThird = 1.0F / 3.0F;
+    return static_cast<std::uint8_t>(static_cast<int>(__builtin_sqrtf(static_cast<float>(v) * kThird)));
 }
 
 // Brightness b = floor(sqrt((Y^2 + (2Cr-256)^2 + (2Cb-256)^2) / 3)) of every pixel.
@@ -150,15 +70,23 @@ constexpr std::uint8_t root_of(int n)
         const int luma = y[i];
         const int red = 2 * cr[i] - 256;
         const int blue = 2 * cb[i] - 256;
-        out[i] = root_of((luma * luma + red * red + blue * blue) / 3);
+        out[i] = root_of_third(luma * luma + red * red + blue * blue);
     }
+}
+
+// 1 where the value is above the threshold, else 0.
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void keep_above(std::uint8_t* values, std::size_t n,
+                                                                           std::uint8_t threshold)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        values[i] = static_cast<std::uint8_t>(values[i] > threshold ? 1 : 0);
 }
 
 }  // namespace
 
-std::uint8_t brightness_root(int n)
+std::uint8_t brightness(int v)
 {
-    return root_of(n);
+    return root_of_third(v);
 }
 
 int mark_bright(const Image444& image, std::uint8_t* mask)
@@ -177,8 +105,7 @@ int mark_bright(const Image444& image, std::uint8_t* mask)
         const Counts fine = count_at_most(mask, n, spaced(first, 1, first + 7));
         threshold = answer_from(first + first_reaching(fine, budget));
     }
-    for (std::size_t i = 0; i < n; ++i)
-        mask[i] = static_cast<std::uint8_t>(threshold < mask[i] ? 1 : 0);
+    keep_above(mask, n, static_cast<std::uint8_t>(threshold));
     return threshold;
 }
 
@@ -219,7 +146,11 @@ constexpr std::uint8_t kUncounted = 255;
     const std::uint8_t* __restrict p, const std::uint8_t* __restrict m, int width, std::uint8_t* __restrict out)
 {
     for (int x = 2; x < width; ++x) {
-        const auto d = static_cast<std::uint8_t>(std::max(p[x], p[x - 2]) - std::min(p[x], p[x - 2]));
+        const std::uint8_t a = p[x];
+        const std::uint8_t b = p[x - 2];
+        const std::uint8_t high = a > b ? a : b;
+        const std::uint8_t low = a > b ? b : a;
+        const auto d = static_cast<std::uint8_t>(high - low);
         out[x - 2] = m[x - 1] != 0 ? d : kUncounted;
     }
 }
@@ -250,7 +181,7 @@ struct RowTotals {
     std::int32_t luma = 0;
     for (int x = 0; x < width; ++x) {
         masked += m[x];
-        luma += m[x] * y[x];
+        luma += static_cast<std::uint8_t>(y[x] & -m[x]);  // mask bytes are 0 or 1
     }
     return {masked, luma};
 }

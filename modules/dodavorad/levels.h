@@ -18,8 +18,10 @@ struct PlaneLevels {
     int cr;
 };
 
-// floor(sqrt(n)) for n in 0 ... 65365 (= (3 x 255^2 + 2 x 256^2) / 3).
-std::uint8_t brightness_root(int n);
+// floor(sqrt(v / 3)) for v = Y^2 + (2Cr-256)^2 + (2Cb-256)^2, that is
+// 0 ... 255^2 + 2 x 256^2.
+inline constexpr int kMaxBrightnessSum = 255 * 255 + 2 * 256 * 256;
+std::uint8_t brightness(int v);
 
 // Writes each pixel's brightness class into `mask` (1 above the threshold
 // that excludes the darkest fifth of the frame, else 0); returns the

@@ -1,0 +1,81 @@
+#include "modules/dodavorad/count.h"
+
+#include <algorithm>
+
+namespace dodavorad {
+
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void count_blocks(const std::uint8_t* __restrict values,
+                                                                             std::size_t blocks,
+                                                                             const Thresholds& thresholds,
+                                                                             CountLanes& pending)
+{
+    // Fresh local lanes, which the compiler keeps in registers.
+    std::uint8_t lanes[kThresholds][kCountLanes] = {};
+    for (std::size_t b = 0; b < blocks; ++b, values += kCountLanes)
+        // Unrolled, so that the block loop stays outermost.
+#pragma GCC unroll 16
+        for (std::size_t t = 0; t < kThresholds; ++t)
+            for (std::size_t l = 0; l < kCountLanes; ++l)
+                lanes[t][l] = static_cast<std::uint8_t>(lanes[t][l] + (values[l] <= thresholds[t]));
+    for (std::size_t t = 0; t < kThresholds; ++t)
+        for (std::size_t l = 0; l < kCountLanes; ++l)
+            pending[t][l] = static_cast<std::uint8_t>(pending[t][l] + lanes[t][l]);
+}
+
+namespace {
+
+const bool kCountKernel = count_kernel_available();
+
+}  // namespace
+
+AtMostCounter::AtMostCounter(const Thresholds& thresholds, CountPath path)
+    : thresholds_(thresholds), fast_(path == CountPath::fastest && kCountKernel)
+{
+}
+
+void AtMostCounter::add(const std::uint8_t* values, std::size_t n)
+{
+    std::size_t blocks = n / kCountLanes;
+    while (blocks > 0) {
+        const std::size_t run = std::min(blocks, kMaxPendingBlocks - pending_blocks_);
+        if (fast_)
+            count_blocks_avx512(values, run, thresholds_, lanes_);
+        else
+            count_blocks(values, run, thresholds_, lanes_);
+        values += run * kCountLanes;
+        blocks -= run;
+        pending_blocks_ += run;
+        if (pending_blocks_ == kMaxPendingBlocks)
+            flush();
+    }
+    for (std::size_t i = 0; i < n % kCountLanes; ++i)
+        for (std::size_t t = 0; t < kThresholds; ++t)
+            totals_[t] += values[i] <= thresholds_[t];
+}
+
+Counts AtMostCounter::counts()
+{
+    flush();
+    return totals_;
+}
+
+void AtMostCounter::flush()
+{
+    for (std::size_t t = 0; t < kThresholds; ++t) {
+        std::uint32_t sum = 0;  // a local sum vectorises
+        for (const std::uint8_t v : lanes_[t])
+            sum += v;
+        totals_[t] += sum;
+        lanes_[t].fill(0);
+    }
+    pending_blocks_ = 0;
+}
+
+Counts count_at_most(const std::uint8_t* values, std::size_t n, const Thresholds& thresholds, CountPath path)
+{
+    AtMostCounter counter(thresholds, path);
+    counter.add(values, n);
+    return counter.counts();
+}
+
+}  // namespace dodavorad

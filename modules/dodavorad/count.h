@@ -1,0 +1,57 @@
+// Counting values against thresholds. Both level rules (the darkest fifth,
+// 95 % of the pairs) only need to know where the running count of values
+// <= k first reaches a budget, so values are counted against sixteen
+// thresholds at a time in byte lanes, which vectorises, instead of into a
+// histogram one value after another.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace dodavorad {
+
+inline constexpr int kThresholds = 16;
+inline constexpr std::size_t kCountLanes = 64;
+// Byte lanes hold the counts of this many blocks of 64 values.
+inline constexpr std::size_t kMaxPendingBlocks = 255;
+
+using Thresholds = std::array<std::uint8_t, kThresholds>;
+using Counts = std::array<std::int64_t, kThresholds>;
+using CountLanes = std::array<std::array<std::uint8_t, kCountLanes>, kThresholds>;
+
+// Which code counts: the fastest the processor allows, or the portable
+// loops (which the tests hold the fast ones to).
+enum class CountPath { fastest, portable };
+
+// Counts values <= each of sixteen thresholds over any number of calls.
+class AtMostCounter {
+public:
+    explicit AtMostCounter(const Thresholds& thresholds, CountPath path = CountPath::fastest);
+
+    void add(const std::uint8_t* values, std::size_t n);
+    Counts counts();
+
+private:
+    void flush();
+
+    Thresholds thresholds_;
+    bool fast_;
+    CountLanes lanes_{};
+    std::size_t pending_blocks_ = 0;
+    Counts totals_{};
+};
+
+// Counts of `n` values against the thresholds.
+Counts count_at_most(const std::uint8_t* values, std::size_t n, const Thresholds& thresholds,
+                     CountPath path = CountPath::fastest);
+
+// The row kernels: add to lanes[t][l] the number of `blocks` blocks of 64
+// values whose value in lane l is <= thresholds[t]. At most
+// kMaxPendingBlocks may be pending in the lanes.
+void count_blocks(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds, CountLanes& lanes);
+bool count_kernel_available();
+void count_blocks_avx512(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds,
+                         CountLanes& lanes);
+
+}  // namespace dodavorad
