@@ -45,7 +45,7 @@ BENCHMARK(spatial_interior_row);
 // processor's fastest rows, 1 the portable ones.
 void spatial_pass_plane(benchmark::State& state)
 {
-    const auto path = state.range(0) == 0 ? dodavorad::SpatialPath::fastest : dodavorad::SpatialPath::portable;
+    const auto path = state.range(0) == 0 ? dodavorad::KernelPath::fastest : dodavorad::KernelPath::portable;
     const auto original = noisy(static_cast<std::size_t>(kWidth) * kHeight, 5);
     auto plane = original;
     std::vector<std::uint8_t> old_row(kWidth);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "modules/dodavorad/count.h"
 #include "modules/dodavorad/levels.h"
 #include "modules/dodavorad/ring.h"
 #include "modules/dodavorad/spatial.h"
@@ -33,7 +34,7 @@ struct Rows {
     RowBuffers buffers() { return {a.data(), b.data(), wide.data()}; }
 };
 
-std::int64_t pass(Plane& p, int w, int h, int level, SpatialPath path = SpatialPath::fastest)
+std::int64_t pass(Plane& p, int w, int h, int level, KernelPath path = KernelPath::fastest)
 {
     Rows rows(w);
     return filter_pass(p.data(), w, h, rows.buffers(), level, path);
@@ -555,7 +556,7 @@ TEST(DodavoradSpatial, PassMatchesThePlainRuleOnRandomPlanes)
     const std::vector<std::pair<int, int>> sizes = {{41, 13}, {3, 3}, {64, 4}, {97, 5}};
     for (const int level : {0, 2, 7, 255, 300})
     for (const auto& [w, h] : sizes)
-    for (const SpatialPath path : {SpatialPath::fastest, SpatialPath::portable}) {
+    for (const KernelPath path : {KernelPath::fastest, KernelPath::portable}) {
         Plane plane(static_cast<std::size_t>(w * h));
         for (auto& v : plane)
             v = static_cast<std::uint8_t>(90 + rng() % 15 + (rng() % 11 == 0 ? 120 : 0));
@@ -587,7 +588,7 @@ TEST(DodavoradSpatial, PassMatchesThePlainRuleOnRandomPlanes)
             }
         }
         const std::string where = "level " + std::to_string(level) + " " + std::to_string(w) + "x" +
-                                  std::to_string(h) + (path == SpatialPath::portable ? " portable" : "");
+                                  std::to_string(h) + (path == KernelPath::portable ? " portable" : "");
         EXPECT_EQ(pass(plane, w, h, level, path), expected_changes) << where;
         EXPECT_EQ(plane, expected) << where;
     }
@@ -718,5 +719,52 @@ TEST(DodavoradLevels, ThresholdsMatchTheHistogramRulesOnRandomFrames)
             f.img.y[i] = static_cast<std::uint8_t>(luma_of(b));
         Plane mask(100);
         EXPECT_EQ(mark_bright(f.img, mask.data()), std::min(std::max(b, 1) - 1, 127)) << b;
+    }
+}
+
+TEST(DodavoradLevels, BrightnessOfEveryColour)
+{
+    // All 2^24 colours once, through both paths.
+    const std::size_t n = std::size_t{1} << 24;
+    Plane y(n);
+    Plane cb(n);
+    Plane cr(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        y[i] = static_cast<std::uint8_t>(i);
+        cb[i] = static_cast<std::uint8_t>(i >> 8);
+        cr[i] = static_cast<std::uint8_t>(i >> 16);
+    }
+    for (const KernelPath path : {KernelPath::fastest, KernelPath::portable}) {
+        Plane out(n);
+        brightness_of_pixels(y.data(), cb.data(), cr.data(), n, out.data(), path);
+        for (std::size_t i = 0; i < n; ++i) {
+            const int red = 2 * cr[i] - 256;
+            const int blue = 2 * cb[i] - 256;
+            ASSERT_EQ(out[i], brightness(y[i] * y[i] + red * red + blue * blue)) << i;
+        }
+    }
+}
+
+TEST(DodavoradLevels, CountsAgainstThresholdsOnBothPaths)
+{
+    // More blocks than the byte lanes hold, a partial block, and the
+    // thresholds at both ends of the byte range.
+    std::mt19937 rng(37);
+    const std::size_t n = 300 * 64 + 17;
+    Plane values(n);
+    for (auto& v : values)
+        v = static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() % 256 : rng() % 20);
+    const Thresholds thresholds = {0, 1, 2, 3, 5, 8, 13, 19, 20, 21, 100, 127, 128, 200, 254, 255};
+    Counts expected{};
+    for (const std::uint8_t v : values)
+        for (std::size_t t = 0; t < thresholds.size(); ++t)
+            expected[t] += v <= thresholds[t];
+    for (const KernelPath path : {KernelPath::fastest, KernelPath::portable}) {
+        EXPECT_EQ(count_at_most(values.data(), n, thresholds, path), expected);
+        // The same values handed over in pieces.
+        AtMostCounter counter(thresholds, path);
+        for (std::size_t first = 0; first < n; first += 1000)
+            counter.add(values.data() + first, std::min<std::size_t>(1000, n - first));
+        EXPECT_EQ(counter.counts(), expected);
     }
 }

@@ -22,14 +22,8 @@ namespace dodavorad {
             pending[t][l] = static_cast<std::uint8_t>(pending[t][l] + lanes[t][l]);
 }
 
-namespace {
-
-const bool kCountKernel = count_kernel_available();
-
-}  // namespace
-
-AtMostCounter::AtMostCounter(const Thresholds& thresholds, CountPath path)
-    : thresholds_(thresholds), fast_(path == CountPath::fastest && kCountKernel)
+AtMostCounter::AtMostCounter(const Thresholds& thresholds, KernelPath path)
+    : thresholds_(thresholds), fast_(path == KernelPath::fastest && cpu_has_avx512bw())
 {
 }
 
@@ -71,7 +65,7 @@ void AtMostCounter::flush()
     pending_blocks_ = 0;
 }
 
-Counts count_at_most(const std::uint8_t* values, std::size_t n, const Thresholds& thresholds, CountPath path)
+Counts count_at_most(const std::uint8_t* values, std::size_t n, const Thresholds& thresholds, KernelPath path)
 {
     AtMostCounter counter(thresholds, path);
     counter.add(values, n);

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "modules/dodavorad/kernel_path.h"
+
 namespace dodavorad {
 
 inline constexpr int kThresholds = 16;
@@ -20,14 +22,10 @@ using Thresholds = std::array<std::uint8_t, kThresholds>;
 using Counts = std::array<std::int64_t, kThresholds>;
 using CountLanes = std::array<std::array<std::uint8_t, kCountLanes>, kThresholds>;
 
-// Which code counts: the fastest the processor allows, or the portable
-// loops (which the tests hold the fast ones to).
-enum class CountPath { fastest, portable };
-
 // Counts values <= each of sixteen thresholds over any number of calls.
 class AtMostCounter {
 public:
-    explicit AtMostCounter(const Thresholds& thresholds, CountPath path = CountPath::fastest);
+    explicit AtMostCounter(const Thresholds& thresholds, KernelPath path = KernelPath::fastest);
 
     void add(const std::uint8_t* values, std::size_t n);
     Counts counts();
@@ -44,13 +42,12 @@ private:
 
 // Counts of `n` values against the thresholds.
 Counts count_at_most(const std::uint8_t* values, std::size_t n, const Thresholds& thresholds,
-                     CountPath path = CountPath::fastest);
+                     KernelPath path = KernelPath::fastest);
 
 // The row kernels: add to lanes[t][l] the number of `blocks` blocks of 64
 // values whose value in lane l is <= thresholds[t]. At most
 // kMaxPendingBlocks may be pending in the lanes.
 void count_blocks(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds, CountLanes& lanes);
-bool count_kernel_available();
 void count_blocks_avx512(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds,
                          CountLanes& lanes);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "modules/dodavorad/count.h"
+#include "modules/dodavorad/levels_avx512.h"
 
 namespace dodavorad {
 
@@ -89,10 +90,21 @@ std::uint8_t brightness(int v)
     return root_of_third(v);
 }
 
+void brightness_of_pixels(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::size_t n,
+                          std::uint8_t* out, KernelPath path)
+{
+    std::size_t done = 0;
+    if (path == KernelPath::fastest && cpu_has_avx512bw()) {
+        write_brightness_avx512(y, cb, cr, n / 64, out);
+        done = n / 64 * 64;
+    }
+    write_brightness(y + done, cb + done, cr + done, static_cast<int>(n - done), out + done);
+}
+
 int mark_bright(const Image444& image, std::uint8_t* mask)
 {
     const auto n = static_cast<std::size_t>(image.pixels);
-    write_brightness(image.y, image.cb, image.cr, image.pixels, mask);
+    brightness_of_pixels(image.y, image.cb, image.cr, n, mask);
     // Exclude the darkest fifth; pixels of 128 and above always stay. A
     // coarse round over thresholds 7, 15, ..., 127 finds the eight values
     // the answer lies in, a fine round the value.

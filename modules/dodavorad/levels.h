@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "image/image.h"
+#include "modules/dodavorad/kernel_path.h"
 
 namespace dodavorad {
 
@@ -22,6 +23,10 @@ struct PlaneLevels {
 // 0 ... 255^2 + 2 x 256^2.
 inline constexpr int kMaxBrightnessSum = 255 * 255 + 2 * 256 * 256;
 std::uint8_t brightness(int v);
+
+// The brightness of n pixels.
+void brightness_of_pixels(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::size_t n,
+                          std::uint8_t* out, KernelPath path = KernelPath::fastest);
 
 // Writes each pixel's brightness class into `mask` (1 above the threshold
 // that excludes the darkest fifth of the frame, else 0); returns the

@@ -222,8 +222,6 @@ void average_range(Image444& image, const FrameRing& ring, int slot, std::size_t
     }
 }
 
-const bool kRingKernel = ring_kernel_available();
-
 }  // namespace
 
 void temporal_average(Image444& image, const FrameRing& ring, int slot)
@@ -232,12 +230,12 @@ void temporal_average(Image444& image, const FrameRing& ring, int slot)
     image.interlaced = ring.interlaced[slot];
 }
 
-void store_and_average(Image444& image, FrameRing& ring, int store, int centre, RingPath path)
+void store_and_average(Image444& image, FrameRing& ring, int store, int centre, KernelPath path)
 {
     ring.interlaced[store] = image.interlaced;
     const auto pixels = static_cast<std::size_t>(image.pixels);
     std::size_t done = 0;
-    if (ring.slots == 3 && path == RingPath::fastest && kRingKernel) {
+    if (ring.slots == 3 && path == KernelPath::fastest && cpu_has_avx512vbmi()) {
         const std::size_t blocks = pixels / kBlockPixels;
         store_and_average3_avx512(ring.pixels, image.y, image.cb, image.cr, blocks, store, centre,
                                   ring.levels[centre]);

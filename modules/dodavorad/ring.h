@@ -8,6 +8,7 @@
 #include <span>
 
 #include "image/image.h"
+#include "modules/dodavorad/kernel_path.h"
 #include "modules/dodavorad/levels.h"
 
 namespace dodavorad {
@@ -36,13 +37,9 @@ void restore_left_half(Image444& image, const FrameRing& ring, int slot);
 // interlaced flag.
 void temporal_average(Image444& image, const FrameRing& ring, int slot);
 
-// Which code runs the common ring operations: the fastest the processor
-// allows, or the portable loops (which the tests hold the fast ones to).
-enum class RingPath { fastest, portable };
-
 // store_slot(ring, image, store) followed by temporal_average(image, ring,
 // centre), in one sweep over the ring where the processor allows.
 void store_and_average(Image444& image, FrameRing& ring, int store, int centre,
-                       RingPath path = RingPath::fastest);
+                       KernelPath path = KernelPath::fastest);
 
 }  // namespace dodavorad

@@ -13,6 +13,7 @@ constexpr int kSlots = 3;
 constexpr int kRecord = 3 * kSlots;               // bytes of one pixel in the ring
 constexpr int kVectors = kRecord;                 // 64 pixels span nine 64-byte vectors
 constexpr int kLanes = 64;
+constexpr int kPrefetchBlocks = 4;  // blocks read ahead of the one in work
 
 using Indices = std::array<std::uint8_t, kLanes>;
 
@@ -137,12 +138,6 @@ using Vec = __m512i;
 
 }  // namespace
 
-bool ring_kernel_available()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
-}
-
 [[gnu::target("avx512f,avx512bw,avx512vbmi")]] void store_and_average3_avx512(std::uint8_t* ring, std::uint8_t* y, std::uint8_t* cb,
                                                   std::uint8_t* cr, std::size_t blocks, int store, int centre,
                                                   PlaneLevels levels)
@@ -161,8 +156,10 @@ bool ring_kernel_available()
         const std::size_t at = b * kLanes;
         const Vec fresh[3] = {load(y + at), load(cb + at), load(cr + at)};
         Vec raw[kVectors];
-        for (int v = 0; v < kVectors; ++v)
+        for (int v = 0; v < kVectors; ++v) {
             raw[v] = load(ring + v * kLanes);
+            _mm_prefetch(reinterpret_cast<const char*>(ring + (kPrefetchBlocks * kVectors + v) * kLanes), _MM_HINT_T0);
+        }
         for (int v = 0; v < kVectors; ++v) {
             const Vec yb = _mm512_permutex2var_epi8(fresh[0], load(kScatter.pixel[v].data()), fresh[1]);
             const Vec all = _mm512_mask_permutexvar_epi8(yb, kScatter.red_lanes[v], load(kScatter.pixel[v].data()),

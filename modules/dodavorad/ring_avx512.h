@@ -12,10 +12,7 @@ namespace dodavorad {
 
 inline constexpr int kBlockPixels = 64;
 
-// True when the processor runs the kernel below (AVX-512 BW and VBMI).
-bool ring_kernel_available();
-
-// For the first `blocks` x 64 pixels of a 3-slot ring (`ring` points at
+// Needs AVX-512 BW and VBMI. For the first `blocks` x 64 pixels of a 3-slot ring (`ring` points at
 // pixel 0): writes the planes' pixels into slot `store`, then replaces them
 // by the temporal average of slot `centre` with `levels` (0 ... 255).
 void store_and_average3_avx512(std::uint8_t* ring, std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr,

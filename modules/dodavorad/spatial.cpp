@@ -131,8 +131,6 @@ std::int64_t filter_row_interior(const std::uint16_t* above, const std::uint16_t
 
 namespace {
 
-const bool kSpatialKernel = spatial_kernel_available();
-
 // Portable rows: the vectorised interior and the edge pixels one by one.
 std::int64_t portable_row(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
                           const std::uint16_t* wide_above, const std::uint16_t* wide_row,
@@ -156,10 +154,10 @@ std::int64_t portable_row(const std::uint8_t* above, const std::uint8_t* row, co
 
 }  // namespace
 
-std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers rows, int level, SpatialPath path)
+std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers rows, int level, KernelPath path)
 {
     const auto w = static_cast<std::size_t>(width);
-    const bool fast = path == SpatialPath::fastest && kSpatialKernel;
+    const bool fast = path == KernelPath::fastest && cpu_has_avx512bw();
     // Old values of rows y-1, y and y+1, widened, each with a 0 on both
     // sides; each row is widened once, before the pass overwrites it. The
     // fourth row is all 0s and stands for the missing rows above and below

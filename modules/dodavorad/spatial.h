@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "modules/dodavorad/kernel_path.h"
+
 namespace dodavorad {
 
 // Scratch rows of the plane's width.
@@ -27,13 +29,9 @@ constexpr std::size_t row_buffer_bytes(int width)
            wide_row_count * (static_cast<std::size_t>(width) + 2) * sizeof(std::uint16_t);
 }
 
-// Which code computes the rows: the fastest the processor allows, or the
-// portable loops (which the tests hold the fast ones to).
-enum class SpatialPath { fastest, portable };
-
 // One pass in place; returns the sum of squared changes.
 std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers rows, int level,
-                         SpatialPath path = SpatialPath::fastest);
+                         KernelPath path = KernelPath::fastest);
 
 // Rows are widened to 16 bits for the interior kernel, with this offset
 // added to every value: the kernel accumulates sum and count in one lane.

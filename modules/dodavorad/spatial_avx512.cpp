@@ -118,12 +118,6 @@ template <bool Partial>
 
 }  // namespace
 
-bool spatial_kernel_available()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512bw");
-}
-
 [[gnu::target("avx512f,avx512bw")]] std::int64_t filter_row_avx512(const std::uint16_t* above,
                                                                    const std::uint16_t* row,
                                                                    const std::uint16_t* below, int width, int level,

@@ -6,10 +6,7 @@
 
 namespace dodavorad {
 
-// True when the processor runs the kernel below (AVX-512 BW).
-bool spatial_kernel_available();
-
-// New values of row pixels 0 ... width-1 into `out`; returns the sum of
+// Needs AVX-512 BW. New values of row pixels 0 ... width-1 into `out`; returns the sum of
 // squared changes. The three rows are widened (value + kCountUnit) and
 // valid from index -1 to width, where they hold 0: a neighbour outside the
 // plane (left and right of the row, or a whole missing row above or below
