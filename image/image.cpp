@@ -80,6 +80,11 @@ void prepare_streams(int frame_bytes)
     const int bytes = frame_bytes > limit / 2 ? limit : 2 * frame_bytes;
     enlarge_pipe(STDIN_FILENO, bytes);
     enlarge_pipe(STDOUT_FILENO, bytes);
+    // Frames are read and written whole: without stream buffers they move
+    // straight between the pipes and the frame buffers, with no copy in
+    // between. Nothing has used either stream yet.
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
 int read_input(void* buffer, int count)

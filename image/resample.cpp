@@ -315,7 +315,8 @@ void upsample_plane(const std::uint8_t* src, const Image420* from, std::uint8_t*
 
 int upsample(Image444* dst, const Image420* src, RowKernel row_kernel)
 {
-    std::memcpy(dst->y, src->y, static_cast<std::size_t>(dst->size));
+    if (dst->y != src->y)  // the caller may have placed luma already
+        std::memcpy(dst->y, src->y, static_cast<std::size_t>(dst->size));
     upsample_plane(src->cb, src, dst->cb, dst->width, dst->height, row_kernel);
     upsample_plane(src->cr, src, dst->cr, dst->width, dst->height, row_kernel);
     dst->interlaced = src->interlaced;
@@ -324,7 +325,8 @@ int upsample(Image444* dst, const Image420* src, RowKernel row_kernel)
 
 int downsample(Image420* dst, const Image444* src, PlaneDownsampler progressive, PlaneDownsampler fields)
 {
-    std::memcpy(dst->y, src->y, static_cast<std::size_t>(src->size));
+    if (dst->y != src->y)  // the caller may write luma from the source
+        std::memcpy(dst->y, src->y, static_cast<std::size_t>(src->size));
     const PlaneDownsampler kernel = src->interlaced != 0 ? fields : progressive;
     kernel(src->cb, src->width, src->height, dst->cb);
     kernel(src->cr, src->width, src->height, dst->cr);

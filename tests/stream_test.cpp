@@ -77,6 +77,19 @@ TEST(Import420p, PartialLastFrameIsDroppedWithAWarning)
     r = run_dulm({"-i", "420p:w=64,h=48,il=0", "-o", "420p"}, input);
     EXPECT_EQ(r.out.size(), 2u * 64 * 48 * 3 / 2);
     EXPECT_EQ(r.status, 0);
+
+    // Luma and chroma are read separately: a cut inside the chroma, or
+    // right after the luma, is the same partial frame, and the whole frames
+    // before it come out unchanged.
+    const std::size_t frame = 64 * 48 * 3 / 2;
+    const std::string whole = frames(64, 48, 3);
+    const std::string two = run_dulm({"-i", "420p:w=64,h=48,il=0", "-o", "420p"}, whole.substr(0, 2 * frame)).out;
+    for (const std::size_t extra : {std::size_t{64 * 48}, std::size_t{64 * 48 + 10}, frame - 1}) {
+        r = run_dulm({"-i", "420p:w=64,h=48,il=0", "-o", "420p"}, whole.substr(0, 2 * frame + extra));
+        EXPECT_EQ(r.out, two) << extra;
+        EXPECT_EQ(r.err, "[420p] Warning: Frame 3 - partial frame read!\n") << extra;
+        EXPECT_EQ(r.status, 0);
+    }
 }
 
 TEST(Import420p, InitErrors)

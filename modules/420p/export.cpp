@@ -57,12 +57,17 @@ int process_image(Module* m, Image444* image)
         m->host.log_error("[%s] Error: Can't process interlaced frame!\n", kName);
         return 0;
     }
-    Image420& frame = state->frame;
+    // Luma is written straight from the working frame; only the chroma
+    // planes are resampled into the module's own buffer.
+    Image420 frame = state->frame;
+    frame.y = image->y;
     if (state->settings.mpeg1 != 0)
         m->host.downsample_mpeg1(&frame, image);
     else
         m->host.downsample_mpeg2(&frame, image);
-    if (m->host.write_output(frame.y, frame.total_size) < frame.total_size) {
+    const int chroma = frame.total_size - frame.size;
+    if (m->host.write_output(frame.y, frame.size) < frame.size ||
+        m->host.write_output(frame.cb, chroma) < chroma) {
         m->host.log_error("[%s] Error: Frame %ld - write failed!\n", kName, static_cast<long>(m->frame_count));
         return 0;
     }

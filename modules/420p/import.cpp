@@ -134,8 +134,14 @@ bool check_settings(const Module* m, const Settings& s)
 int process_image(Module* m, Image444* image)
 {
     auto* state = static_cast<ImportState*>(m->priv);
-    Image420& frame = state->frame;
-    const int got = m->host.read_input(frame.y, frame.total_size);
+    // Luma is read straight into the working frame, which the resampler
+    // then leaves as it is; only the chroma planes pass through the
+    // module's own buffer.
+    Image420 frame = state->frame;
+    frame.y = image->y;
+    int got = m->host.read_input(frame.y, frame.size);
+    if (got == frame.size)
+        got += m->host.read_input(frame.cb, frame.total_size - frame.size);
     if (got < frame.total_size) {
         if (got > 0)
             m->host.log_warning("[%s] Warning: Frame %ld - partial frame read!\n", kName,
