@@ -170,7 +170,7 @@ TEST(DodavoradLevels, ErosionOfRuns)
         {{0, 1, 1, 1, 0, 0, 0}, {0, 0, 1, 0, 0, 0, 0}},
         {{1, 1, 0, 0, 1, 1, 1}, {1, 0, 0, 0, 0, 1, 1}},
     };
-    Plane scratch(7);
+    Plane scratch(detection_scratch_bytes(7));
     for (const auto& c : cases) {
         Plane m = c.in;
         erode_mask(m.data(), 7, 1, scratch.data());
@@ -766,5 +766,48 @@ TEST(DodavoradLevels, CountsAgainstThresholdsOnBothPaths)
         for (std::size_t first = 0; first < n; first += 1000)
             counter.add(values.data() + first, std::min<std::size_t>(1000, n - first));
         EXPECT_EQ(counter.counts(), expected);
+    }
+}
+
+TEST(DodavoradLevels, DetectionMatchesItsStepsOnRandomFrames)
+{
+    // detect_levels runs the steps in fewer sweeps; it must give what the
+    // steps give one after the other: mask, erosion, each plane's rule and
+    // the luma cap, for levels given and detected.
+    std::mt19937 rng(41);
+    const std::vector<PlaneLevels> requests = {{-1, -1, -1}, {5, -1, -1}, {-1, 2, 2}, {-1, 0, 0}};
+    for (const int spread : {2, 9, 40, 256}) {
+        for (const auto& [w, h] : std::vector<std::pair<int, int>>{{3, 3}, {67, 5}, {130, 41}}) {
+            Frame f(w, h, 0, 0, 0);
+            const std::size_t n = static_cast<std::size_t>(w * h);
+            const int base = static_cast<int>(rng() % 200);
+            for (std::uint8_t* plane : {f.img.y, f.img.cb, f.img.cr})
+                for (std::size_t i = 0; i < n; ++i)
+                    plane[i] = static_cast<std::uint8_t>(spread == 256 ? rng() % 256 : base + rng() % spread);
+            Plane mask(n);
+            Plane scratch(detection_scratch_bytes(w));
+            mark_bright(f.img, mask.data());
+            erode_mask(mask.data(), w, h, scratch.data());
+            int masked = 0;
+            long long luma = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                masked += mask[i];
+                luma += mask[i] * f.img.y[i];
+            }
+            const int cap = masked == 0 ? 0 : static_cast<int>(luma / masked / 10);
+            const auto level_of = [&](const std::uint8_t* plane) {
+                return plane_noise_level(plane, mask.data(), w, h, scratch.data());
+            };
+            for (const PlaneLevels& request : requests) {
+                const PlaneLevels expected = {request.y < 0 ? std::min(level_of(f.img.y), cap) : request.y,
+                                              request.cb < 0 ? level_of(f.img.cb) : request.cb,
+                                              request.cr < 0 ? level_of(f.img.cr) : request.cr};
+                const PlaneLevels got = detect(f, request);
+                const std::string where = std::to_string(spread) + " " + std::to_string(w) + "x" + std::to_string(h);
+                EXPECT_EQ(got.y, expected.y) << where;
+                EXPECT_EQ(got.cb, expected.cb) << where;
+                EXPECT_EQ(got.cr, expected.cr) << where;
+            }
+        }
     }
 }

@@ -65,6 +65,27 @@ void AtMostCounter::flush()
     pending_blocks_ = 0;
 }
 
+Thresholds spaced_thresholds(int first, int step, int last)
+{
+    Thresholds t{};
+    for (int i = 0; i < kThresholds; ++i)
+        t[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::min(first + i * step, last));
+    return t;
+}
+
+int first_reaching(const Counts& counts, std::int64_t budget)
+{
+    for (int i = 0; i < kThresholds; ++i)
+        if (counts[static_cast<std::size_t>(i)] >= budget)
+            return i;
+    return -1;
+}
+
+int answer_from(int k0)
+{
+    return std::max(k0, 1) - 1;
+}
+
 Counts count_at_most(const std::uint8_t* values, std::size_t n, const Thresholds& thresholds, KernelPath path)
 {
     AtMostCounter counter(thresholds, path);

@@ -44,10 +44,24 @@ private:
 Counts count_at_most(const std::uint8_t* values, std::size_t n, const Thresholds& thresholds,
                      KernelPath path = KernelPath::fastest);
 
+// Thresholds first, first + step, ...; those past `last` repeat it.
+Thresholds spaced_thresholds(int first, int step, int last);
+
+// Index of the first threshold whose count reaches `budget`, or -1.
+int first_reaching(const Counts& counts, std::int64_t budget);
+
+// Both level rules subtract bins 1, 2, ... from a budget that already lost
+// bin 0 and answer k - 1 at the first k whose running rest is no longer
+// positive: with C(k) the count of values <= k, that is the first k >= 1
+// where C(k) >= budget. Given the first such k >= 0, k0, the answer is
+// max(k0, 1) - 1.
+int answer_from(int k0);
+
 // The row kernels: add to lanes[t][l] the number of `blocks` blocks of 64
 // values whose value in lane l is <= thresholds[t]. At most
 // kMaxPendingBlocks may be pending in the lanes.
 void count_blocks(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds, CountLanes& lanes);
+// Needs AVX-512 BW.
 void count_blocks_avx512(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds,
                          CountLanes& lanes);
 

@@ -1,150 +1,10 @@
 #include "modules/dodavorad/levels.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "modules/dodavorad/count.h"
-#include "modules/dodavorad/levels_avx512.h"
 
 namespace dodavorad {
-
-namespace {
-
-// Thresholds first, first + step, ...; those past `last` repeat it.
-Thresholds spaced(int first, int step, int last)
-{
-    Thresholds t{};
-    for (int i = 0; i < kThresholds; ++i)
-        t[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::min(first + i * step, last));
-    return t;
-}
-
-// Index of the first threshold whose count reaches `budget`, or -1.
-int first_reaching(const Counts& counts, std::int64_t budget)
-{
-    for (int i = 0; i < kThresholds; ++i)
-        if (counts[static_cast<std::size_t>(i)] >= budget)
-            return i;
-    return -1;
-}
-
-// Both rules subtract bins 1, 2, ... from a budget that already lost bin 0
-// and answer k - 1 at the first k whose running rest is no longer positive:
-// with C(k) the count of values <= k, that is the first k >= 1 where
-// C(k) >= budget. Given that k0 is the first such k >= 0, the answer is
-// max(k0, 1) - 1.
-int answer_from(int k0)
-{
-    return std::max(k0, 1) - 1;
-}
-
-// Keeps a 1 only where its neighbours in `original` (those that exist) are 1.
-void erode_row(std::uint8_t* row, const std::uint8_t* original, int width)
-{
-    if (width == 1)
-        return;
-    row[0] = original[0] & original[1];
-    for (int x = 1; x < width - 1; ++x)
-        row[x] = original[x - 1] & original[x] & original[x + 1];
-    row[width - 1] = original[width - 2] & original[width - 1];
-}
-
-// floor(sqrt(v / 3)) in floats, with no integer division: v is exact in a
-// float, and the float nearest 1/3 lies above it, so a v that is 3 x m
-// gives m or a hair above, never below. Otherwise v / 3 lies at least 1/3
-// from an integer, far beyond the rounding of the product. The rounded root
-// of a value below (k + 1)^2 then stays below k + 1, since the root is at
-// least 1/512 from it and floats near 256 are 1/32768 apart, so truncation
-// gives the exact integer root. (A test checks every v.)
-constexpr std::uint8_t root_of_third(int v)
-{
-    constexpr float kThird = 1.0F / 3.0F;
-    return static_cast<std::uint8_t>(static_cast<int>(__builtin_sqrtf(static_cast<float>(v) * kThird)));
-}
-
-// Brightness b = floor(sqrt((Y^2 + (2Cr-256)^2 + (2Cb-256)^2) / 3)) of every pixel.
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void write_brightness(
-    const std::uint8_t* __restrict y, const std::uint8_t* __restrict cb, const std::uint8_t* __restrict cr, int n,
-    std::uint8_t* __restrict out)
-{
-    for (int i = 0; i < n; ++i) {
-        const int luma = y[i];
-        const int red = 2 * cr[i] - 256;
-        const int blue = 2 * cb[i] - 256;
-        out[i] = root_of_third(luma * luma + red * red + blue * blue);
-    }
-}
-
-// 1 where the value is above the threshold, else 0.
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void keep_above(std::uint8_t* values, std::size_t n,
-                                                                           std::uint8_t threshold)
-{
-    for (std::size_t i = 0; i < n; ++i)
-        values[i] = static_cast<std::uint8_t>(values[i] > threshold ? 1 : 0);
-}
-
-}  // namespace
-
-std::uint8_t brightness(int v)
-{
-    return root_of_third(v);
-}
-
-void brightness_of_pixels(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::size_t n,
-                          std::uint8_t* out, KernelPath path)
-{
-    std::size_t done = 0;
-    if (path == KernelPath::fastest && cpu_has_avx512bw()) {
-        write_brightness_avx512(y, cb, cr, n / 64, out);
-        done = n / 64 * 64;
-    }
-    write_brightness(y + done, cb + done, cr + done, static_cast<int>(n - done), out + done);
-}
-
-int mark_bright(const Image444& image, std::uint8_t* mask)
-{
-    const auto n = static_cast<std::size_t>(image.pixels);
-    brightness_of_pixels(image.y, image.cb, image.cr, n, mask);
-    // Exclude the darkest fifth; pixels of 128 and above always stay. A
-    // coarse round over thresholds 7, 15, ..., 127 finds the eight values
-    // the answer lies in, a fine round the value.
-    const std::int64_t budget = image.pixels / 5;
-    const Counts coarse = count_at_most(mask, n, spaced(7, 8, 127));
-    const int band = first_reaching(coarse, budget);
-    int threshold = 127;
-    if (band >= 0) {
-        const int first = 8 * band;
-        const Counts fine = count_at_most(mask, n, spaced(first, 1, first + 7));
-        threshold = answer_from(first + first_reaching(fine, budget));
-    }
-    keep_above(mask, n, static_cast<std::uint8_t>(threshold));
-    return threshold;
-}
-
-void erode_mask(std::uint8_t* mask, int width, int height, std::uint8_t* scratch)
-{
-    const auto w = static_cast<std::size_t>(width);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = mask + static_cast<std::size_t>(y) * w;
-        std::memcpy(scratch, row, w);
-        erode_row(row, scratch, width);
-    }
-    // Columns, row by row: `scratch` keeps the row above as it was before
-    // this pass changed it.
-    if (height == 1)
-        return;
-    std::memcpy(scratch, mask, w);
-    for (int y = 1; y < height; ++y) {
-        std::uint8_t* above = mask + static_cast<std::size_t>(y - 1) * w;
-        std::uint8_t* row = above + w;
-        for (std::size_t x = 0; x < w; ++x) {
-            const std::uint8_t original = row[x];
-            above[x] &= original;
-            row[x] = original & scratch[x];
-            scratch[x] = original;
-        }
-    }
-}
 
 namespace {
 
@@ -154,22 +14,39 @@ namespace {
 // is always reached by k = 254.
 constexpr std::uint8_t kUncounted = 255;
 
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void pair_differences(
-    const std::uint8_t* __restrict p, const std::uint8_t* __restrict m, int width, std::uint8_t* __restrict out)
+// Pairs x - 2 and x for x = first + 2 ... first + count + 1; out[i] for
+// pair first + i.
+template <int Count>
+inline void pair_difference_run(const std::uint8_t* __restrict p, const std::uint8_t* __restrict m,
+                                std::uint8_t* __restrict out)
 {
-    for (int x = 2; x < width; ++x) {
-        const std::uint8_t a = p[x];
-        const std::uint8_t b = p[x - 2];
+    for (int i = 0; i < Count; ++i) {
+        const std::uint8_t a = p[i + 2];
+        const std::uint8_t b = p[i];
         const std::uint8_t high = a > b ? a : b;
         const std::uint8_t low = a > b ? b : a;
         const auto d = static_cast<std::uint8_t>(high - low);
-        out[x - 2] = m[x - 1] != 0 ? d : kUncounted;
+        out[i] = m[i + 1] != 0 ? d : kUncounted;
     }
 }
 
-}  // namespace
-
-namespace {
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void pair_differences(
+    const std::uint8_t* __restrict p, const std::uint8_t* __restrict m, int width, std::uint8_t* __restrict out)
+{
+    // Runs of 64 have no loop tail to vectorise; the last run overlaps the
+    // one before it rather than leaving a tail of single pairs.
+    constexpr int kRun = 64;
+    const int pairs = width - 2;
+    if (pairs < kRun) {
+        for (int i = 0; i < pairs; ++i)
+            pair_difference_run<1>(p + i, m + i, out + i);
+        return;
+    }
+    for (int i = 0; i + kRun <= pairs; i += kRun)
+        pair_difference_run<kRun>(p + i, m + i, out + i);
+    if (pairs % kRun != 0)
+        pair_difference_run<kRun>(p + pairs - kRun, m + pairs - kRun, out + pairs - kRun);
+}
 
 // What the rules need of the mask besides the pixels themselves.
 struct MaskTotals {
@@ -198,43 +75,73 @@ struct RowTotals {
     return {masked, luma};
 }
 
+void add_row_totals(MaskTotals& t, const std::uint8_t* m, const std::uint8_t* luma, int width)
+{
+    const RowTotals row = row_totals(m, luma, width);
+    t.masked += row.masked;
+    t.luma += row.luma;
+    t.middles += row.masked - (width > 1 ? m[0] + m[width - 1] : m[0]);
+}
+
 MaskTotals mask_totals(const std::uint8_t* mask, const std::uint8_t* luma, int width, int height)
 {
     MaskTotals t;
     const auto w = static_cast<std::size_t>(width);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* m = mask + static_cast<std::size_t>(y) * w;
-        const RowTotals row = row_totals(m, luma + static_cast<std::size_t>(y) * w, width);
-        t.masked += row.masked;
-        t.luma += row.luma;
-        t.middles += row.masked - (width > 1 ? m[0] + m[width - 1] : m[0]);
-    }
+    for (int y = 0; y < height; ++y)
+        add_row_totals(t, mask + static_cast<std::size_t>(y) * w, luma + static_cast<std::size_t>(y) * w, width);
     return t;
 }
 
-int noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int width, int height, std::int64_t pairs,
-                std::uint8_t* scratch)
+// Noise detection for one plane: sixteen thresholds per round over the
+// rows; noise levels are small, so the first round nearly always finds the
+// answer.
+class NoiseRule {
+public:
+    explicit NoiseRule(const std::uint8_t* plane, int first = 0)
+        : plane_(plane), first_(first), counter_(spaced_thresholds(first, 1, kUncounted - 1))
+    {
+    }
+
+    // Counts the pairs of row y; `scratch` holds a padded row of values.
+    void add_row(const std::uint8_t* mask, int width, int y, std::uint8_t* scratch)
+    {
+        const auto offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        pair_differences(plane_ + offset, mask + offset, width, scratch);
+        counter_.add(scratch, padded_row_bytes(width - 2));
+    }
+
+    // The level, or -1 when it lies beyond this round's thresholds.
+    int level(std::int64_t budget)
+    {
+        const int found = first_reaching(counter_.counts(), budget);
+        return found < 0 ? -1 : answer_from(first_ + found);
+    }
+
+private:
+    const std::uint8_t* plane_;
+    int first_;
+    AtMostCounter counter_;
+};
+
+// The level of a plane whose first round (if any) has not found it.
+int later_rounds(const std::uint8_t* plane, const std::uint8_t* mask, int width, int height, std::int64_t budget,
+                 int first, std::uint8_t* scratch)
 {
-    if (pairs == 0)
-        return 0;
-    const auto w = static_cast<std::size_t>(width);
-    const std::int64_t budget = pairs * 95 / 100;
-    const std::size_t row_values = detection_scratch_bytes(width - 2);
-    std::fill(scratch, scratch + row_values, kUncounted);
-    // Sixteen thresholds per round over the rows; noise levels are small,
-    // so one round nearly always finds the answer.
-    for (int first = 0; first < kUncounted; first += kThresholds) {
-        AtMostCounter counter(spaced(first, 1, kUncounted - 1));
-        for (int y = 0; y < height; ++y) {
-            const auto offset = static_cast<std::size_t>(y) * w;
-            pair_differences(plane + offset, mask + offset, width, scratch);
-            counter.add(scratch, row_values);
-        }
-        const int found = first_reaching(counter.counts(), budget);
-        if (found >= 0)
-            return answer_from(first + found);
+    for (; first < kUncounted; first += kThresholds) {
+        NoiseRule rule(plane, first);
+        for (int y = 0; y < height; ++y)
+            rule.add_row(mask, width, y, scratch);
+        const int level = rule.level(budget);
+        if (level >= 0)
+            return level;
     }
     return kUncounted - 1;
+}
+
+// The padding of the pair rows holds values that are never counted.
+void prepare_pair_row(std::uint8_t* scratch, int width)
+{
+    std::fill(scratch, scratch + padded_row_bytes(width - 2), kUncounted);
 }
 
 }  // namespace
@@ -242,26 +149,59 @@ int noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int width, 
 int plane_noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int width, int height,
                       std::uint8_t* scratch)
 {
-    return noise_level(plane, mask, width, height, mask_totals(mask, plane, width, height).middles, scratch);
+    const std::int64_t pairs = mask_totals(mask, plane, width, height).middles;
+    if (pairs == 0)
+        return 0;
+    prepare_pair_row(scratch, width);
+    return later_rounds(plane, mask, width, height, pairs * 95 / 100, 0, scratch);
 }
 
 void detect_levels(PlaneLevels& levels, const Image444& image, std::uint8_t* mask, std::uint8_t* scratch)
 {
     const int w = image.width;
     const int h = image.height;
-    mark_bright(image, mask);
-    erode_mask(mask, w, h, scratch);
-    const MaskTotals totals = mask_totals(mask, image.y, w, h);
-    if (levels.y < 0) {
-        // A tenth of the average luma of the masked pixels: noise is never
-        // taken to be more than that.
-        const int cap = totals.masked == 0 ? 0 : static_cast<int>(totals.luma / totals.masked / 10);
-        levels.y = std::min(noise_level(image.y, mask, w, h, totals.middles, scratch), cap);
+    const bool detect_luma = levels.y < 0;
+    const int threshold = brightness_threshold(image, mask);
+    threshold_and_erode(mask, w, h, threshold, scratch);
+
+    // One sweep over the rows takes the mask's totals and the first round
+    // of every plane to detect, while each mask row is in the cache.
+    struct Wanted {
+        int* level;
+        const std::uint8_t* plane;
+    };
+    const Wanted planes[3] = {{&levels.y, image.y}, {&levels.cb, image.cb}, {&levels.cr, image.cr}};
+    NoiseRule rules[3] = {NoiseRule(image.y), NoiseRule(image.cb), NoiseRule(image.cr)};
+    prepare_pair_row(scratch, w);
+    MaskTotals totals;
+    const auto row_bytes = static_cast<std::size_t>(w);
+    for (int y = 0; y < h; ++y) {
+        add_row_totals(totals, mask + static_cast<std::size_t>(y) * row_bytes,
+                       image.y + static_cast<std::size_t>(y) * row_bytes, w);
+        for (std::size_t p = 0; p < 3; ++p)
+            if (*planes[p].level < 0)
+                rules[p].add_row(mask, w, y, scratch);
     }
-    if (levels.cb < 0)
-        levels.cb = noise_level(image.cb, mask, w, h, totals.middles, scratch);
-    if (levels.cr < 0)
-        levels.cr = noise_level(image.cr, mask, w, h, totals.middles, scratch);
+
+    const std::int64_t budget = totals.middles * 95 / 100;
+    for (std::size_t p = 0; p < 3; ++p) {
+        int& level = *planes[p].level;
+        if (level >= 0)
+            continue;
+        if (totals.middles == 0) {
+            level = 0;
+            continue;
+        }
+        level = rules[p].level(budget);
+        if (level < 0)
+            level = later_rounds(planes[p].plane, mask, w, h, budget, kThresholds, scratch);
+    }
+    // A tenth of the average luma of the masked pixels: noise is never taken
+    // to be more than that.
+    if (detect_luma) {
+        const int cap = totals.masked == 0 ? 0 : static_cast<int>(totals.luma / totals.masked / 10);
+        levels.y = std::min(levels.y, cap);
+    }
 }
 
 }  // namespace dodavorad

@@ -28,22 +28,34 @@ std::uint8_t brightness(int v);
 void brightness_of_pixels(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::size_t n,
                           std::uint8_t* out, KernelPath path = KernelPath::fastest);
 
+// Writes each pixel's brightness into `mask` and returns the threshold that
+// excludes the darkest fifth of the frame.
+int brightness_threshold(const Image444& image, std::uint8_t* mask);
+
 // Writes each pixel's brightness class into `mask` (1 above the threshold
 // that excludes the darkest fifth of the frame, else 0); returns the
 // threshold.
 int mark_bright(const Image444& image, std::uint8_t* mask);
 
-// Shrinks every run of 1s by one pixel at each end, along rows and then
-// along columns; runs touching the frame's edge keep that end. `scratch`
-// holds one row.
-void erode_mask(std::uint8_t* mask, int width, int height, std::uint8_t* scratch);
+// A row of `width` values rounded up to whole blocks of 64 (0 for none).
+constexpr std::size_t padded_row_bytes(int width)
+{
+    return width <= 0 ? 0 : (static_cast<std::size_t>(width) + 63) / 64 * 64;
+}
 
-// Bytes of scratch space the detection needs for frames of this width: a
-// row rounded up to whole blocks of 64.
+// Bytes of scratch space the detection needs for frames of this width.
 constexpr std::size_t detection_scratch_bytes(int width)
 {
-    return (static_cast<std::size_t>(width) + 63) / 64 * 64;
+    return 2 * padded_row_bytes(width);
 }
+
+// Shrinks every run of 1s by one pixel at each end, along rows and then
+// along columns; runs touching the frame's edge keep that end. `scratch`
+// holds detection_scratch_bytes(width) bytes.
+void erode_mask(std::uint8_t* mask, int width, int height, std::uint8_t* scratch);
+
+// The same on the mask of values above `threshold`, in one sweep.
+void threshold_and_erode(std::uint8_t* mask, int width, int height, int threshold, std::uint8_t* scratch);
 
 // Difference between pixels two apart around a masked pixel below which
 // 95 % of the pairs stay; 0 when no pixel is masked. `scratch` holds
