@@ -47,7 +47,7 @@ void brightness_of_pixels(const std::uint8_t* y, const std::uint8_t* cb, const s
                           std::uint8_t* out, KernelPath path)
 {
     std::size_t done = 0;
-    if (path == KernelPath::fastest && cpu_has_avx512bw()) {
+    if (path == KernelPath::fastest && cpu_has_avx512()) {
         write_brightness_avx512(y, cb, cr, n / 64, out);
         done = n / 64 * 64;
     }

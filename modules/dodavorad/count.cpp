@@ -23,7 +23,7 @@ namespace dodavorad {
 }
 
 AtMostCounter::AtMostCounter(const Thresholds& thresholds, KernelPath path)
-    : thresholds_(thresholds), fast_(path == KernelPath::fastest && cpu_has_avx512bw())
+    : thresholds_(thresholds), fast_(path == KernelPath::fastest && cpu_has_avx512())
 {
 }
 

@@ -61,7 +61,7 @@ int answer_from(int k0);
 // values whose value in lane l is <= thresholds[t]. At most
 // kMaxPendingBlocks may be pending in the lanes.
 void count_blocks(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds, CountLanes& lanes);
-// Needs AVX-512 BW.
+// Needs AVX-512 (cpu_has_avx512).
 void count_blocks_avx512(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds,
                          CountLanes& lanes);
 

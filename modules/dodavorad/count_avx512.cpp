@@ -6,7 +6,7 @@
 
 namespace dodavorad {
 
-[[gnu::target("avx512f,avx512bw")]] void count_blocks_avx512(const std::uint8_t* values, std::size_t blocks,
+[[gnu::target("avx512f,avx512bw,avx512vl")]] void count_blocks_avx512(const std::uint8_t* values, std::size_t blocks,
                                                             const Thresholds& thresholds, CountLanes& lanes)
 {
     // Eight thresholds at a time keep their limits and counts in registers

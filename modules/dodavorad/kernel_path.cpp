@@ -12,7 +12,7 @@ bool supports(bool (*check)())
 
 }  // namespace
 
-bool cpu_has_avx512bw()
+bool cpu_has_avx512()
 {
     static const bool has = supports([] { return __builtin_cpu_supports("avx512bw") != 0; });
     return has;

@@ -8,7 +8,7 @@ namespace dodavorad {
 enum class KernelPath { fastest, portable };
 
 // Processor features the AVX-512 kernels need, read once.
-bool cpu_has_avx512bw();
+bool cpu_has_avx512();
 bool cpu_has_avx512vbmi();
 
 }  // namespace dodavorad

@@ -13,14 +13,14 @@ namespace {
 using Vec = __m512i;
 
 // 2 x value - 256 for 32 chroma bytes, in 16-bit lanes.
-[[gnu::target("avx512f,avx512bw")]] inline Vec centred(__m256i chroma)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Vec centred(__m256i chroma)
 {
     return _mm512_sub_epi16(_mm512_slli_epi16(_mm512_cvtepu8_epi16(chroma), 1), _mm512_set1_epi16(256));
 }
 
 // floor(sqrt(v / 3)) of 16 sums, as root_of_third: v times the float
 // nearest 1/3, rounded root, truncated.
-[[gnu::target("avx512f,avx512bw")]] inline Vec root_of_third(Vec v)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Vec root_of_third(Vec v)
 {
     const __m512 third = _mm512_set1_ps(1.0F / 3.0F);
     return _mm512_cvttps_epi32(_mm512_sqrt_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(v), third)));
@@ -29,7 +29,7 @@ using Vec = __m512i;
 // Brightness of 32 pixels in 16-bit lanes. Y^2 + (2Cr-256)^2 is one
 // multiply-add of (Y, Cr') pairs with themselves, (2Cb-256)^2 another of
 // (Cb', 0) pairs; the unpacks and the final pack undo each other's order.
-[[gnu::target("avx512f,avx512bw")]] inline Vec brightness32(__m256i y, __m256i cb, __m256i cr)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Vec brightness32(__m256i y, __m256i cb, __m256i cr)
 {
     const Vec luma = _mm512_cvtepu8_epi16(y);
     const Vec red = centred(cr);
@@ -44,14 +44,14 @@ using Vec = __m512i;
     return _mm512_packs_epi32(root_of_third(lo), root_of_third(hi));
 }
 
-[[gnu::target("avx512f,avx512bw")]] inline __m256i half(const std::uint8_t* p)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline __m256i half(const std::uint8_t* p)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
 }  // namespace
 
-[[gnu::target("avx512f,avx512bw")]] void write_brightness_avx512(const std::uint8_t* y, const std::uint8_t* cb,
+[[gnu::target("avx512f,avx512bw,avx512vl")]] void write_brightness_avx512(const std::uint8_t* y, const std::uint8_t* cb,
                                                                 const std::uint8_t* cr, std::size_t blocks,
                                                                 std::uint8_t* out)
 {

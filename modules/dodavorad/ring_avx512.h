@@ -4,6 +4,7 @@
 // 64 pixels of it into planar vectors and back, which plain loops can't.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "modules/dodavorad/levels.h"
@@ -12,9 +13,10 @@ namespace dodavorad {
 
 inline constexpr int kBlockPixels = 64;
 
-// Needs AVX-512 BW and VBMI. For the first `blocks` x 64 pixels of a 3-slot ring (`ring` points at
-// pixel 0): writes the planes' pixels into slot `store`, then replaces them
-// by the temporal average of slot `centre` with `levels` (0 ... 255).
+// Needs AVX-512 with VBMI (cpu_has_avx512vbmi). For the first `blocks` x 64
+// pixels of a 3-slot ring (`ring` points at pixel 0): writes the planes'
+// pixels into slot `store`, then replaces them by the temporal average of
+// slot `centre` with `levels` (0 ... 255).
 void store_and_average3_avx512(std::uint8_t* ring, std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr,
                                std::size_t blocks, int store, int centre, PlaneLevels levels);
 

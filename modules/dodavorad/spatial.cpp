@@ -157,42 +157,41 @@ std::int64_t portable_row(const std::uint8_t* above, const std::uint8_t* row, co
 std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers rows, int level, KernelPath path)
 {
     const auto w = static_cast<std::size_t>(width);
-    const bool fast = path == KernelPath::fastest && cpu_has_avx512bw();
+    const bool fast = path == KernelPath::fastest && cpu_has_avx512();
     // Old values of rows y-1, y and y+1, widened, each with a 0 on both
-    // sides; each row is widened once, before the pass overwrites it. The
-    // fourth row is all 0s and stands for the missing rows above and below
-    // the plane.
+    // sides, in a ring of four: each row is widened once, before the pass
+    // overwrites it, while the row two above it is computed. The fifth row
+    // is all 0s and stands for the missing rows above and below the plane.
     const std::size_t stride = w + 2;
     std::fill(rows.wide, rows.wide + wide_row_count * stride, std::uint16_t{0});
-    std::uint16_t* wide_above = rows.wide + 1;
-    std::uint16_t* wide_row = wide_above + stride;
-    std::uint16_t* wide_below = wide_row + stride;
-    const std::uint16_t* zeros = wide_below + stride;
-    widen_row(plane, width, wide_row);
+    const auto ring_row = [&](int y) { return rows.wide + 1 + static_cast<std::size_t>(y & 3) * stride; };
+    const std::uint16_t* zeros = rows.wide + 1 + 4 * stride;
+    widen_row(plane, width, ring_row(0));
     if (height > 1)
-        widen_row(plane + w, width, wide_below);
+        widen_row(plane + w, width, ring_row(1));
     std::int64_t changes = 0;
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = plane + static_cast<std::size_t>(y) * w;
         const bool has_above = y > 0;
         const bool has_below = y + 1 < height;
+        const bool widen_next = y + 2 < height;
+        const std::uint16_t* wide_above = has_above ? ring_row(y - 1) : zeros;
+        const std::uint16_t* wide_below = has_below ? ring_row(y + 1) : zeros;
         if (fast) {
             // The kernel reads only the widened rows, which hold the old
             // values, so the new ones go straight into the plane.
-            changes += filter_row_avx512(has_above ? wide_above : zeros, wide_row, has_below ? wide_below : zeros,
-                                         width, level, !has_above || !has_below, row);
-        } else {
-            changes += portable_row(has_above ? rows.old_row : nullptr, row, has_below ? row + w : nullptr,
-                                    wide_above, wide_row, wide_below, width, level, rows.new_row);
-            // The old row becomes the next row's `above`; then the new
-            // values land.
-            std::memcpy(rows.old_row, row, w);
-            std::memcpy(row, rows.new_row, w);
+            changes += filter_row_avx512(wide_above, ring_row(y), wide_below, width, level, !has_above || !has_below,
+                                         row, widen_next ? row + 2 * w : nullptr, ring_row(y + 2));
+            continue;
         }
-        std::swap(wide_above, wide_row);
-        std::swap(wide_row, wide_below);
-        if (y + 2 < height)
-            widen_row(row + 2 * w, width, wide_below);
+        changes += portable_row(has_above ? rows.old_row : nullptr, row, has_below ? row + w : nullptr, wide_above,
+                                ring_row(y), wide_below, width, level, rows.new_row);
+        // The old row becomes the next row's `above`; then the new values
+        // land.
+        std::memcpy(rows.old_row, row, w);
+        std::memcpy(row, rows.new_row, w);
+        if (widen_next)
+            widen_row(row + 2 * w, width, ring_row(y + 2));
     }
     return changes;
 }

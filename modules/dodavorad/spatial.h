@@ -15,12 +15,12 @@ namespace dodavorad {
 struct RowBuffers {
     std::uint8_t* old_row;    // previous row as it was before the pass
     std::uint8_t* new_row;    // the row being computed
-    std::uint16_t* wide;      // four rows of width + 2 16-bit values (wide_row_count x (width + 2))
+    std::uint16_t* wide;      // wide_row_count rows of width + 2 16-bit values
 };
 
-// Three rows widened to 16 bits and a row of zeros, each with one more
-// value at both ends.
-inline constexpr int wide_row_count = 4;
+// Four rows widened to 16 bits (three in use, one being filled) and a row
+// of zeros, each with one more value at both ends.
+inline constexpr int wide_row_count = 5;
 
 // Bytes of scratch space RowBuffers needs for a plane of this width.
 constexpr std::size_t row_buffer_bytes(int width)

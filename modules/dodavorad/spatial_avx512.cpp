@@ -50,7 +50,7 @@ struct Constants {
 // 32 widened values; a partial vector at the end of the row loads only
 // the lanes present.
 template <bool Partial>
-[[gnu::target("avx512f,avx512bw")]] inline Vec load_row(const std::uint16_t* p, __mmask32 lanes)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Vec load_row(const std::uint16_t* p, __mmask32 lanes)
 {
     if constexpr (Partial)
         return _mm512_maskz_loadu_epi16(lanes, p);
@@ -58,7 +58,7 @@ template <bool Partial>
         return _mm512_loadu_si512(p);
 }
 
-[[gnu::target("avx512f,avx512bw")]] inline Vec add_if_similar(Vec packed, Vec neighbour, Vec shift, const Constants& k)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Vec add_if_similar(Vec packed, Vec neighbour, Vec shift, const Constants& k)
 {
     const __mmask32 similar = _mm512_cmple_epu16_mask(_mm512_add_epi16(neighbour, shift), k.span);
     return _mm512_mask_add_epi16(packed, similar, packed, neighbour);
@@ -67,7 +67,7 @@ template <bool Partial>
 // New values of 32 pixels; `always` marks the pixels replaced whatever
 // their count. Adds their squared changes to `changes`.
 template <bool Partial>
-[[gnu::target("avx512f,avx512bw")]] inline Vec filter_lanes(const std::uint16_t* above, const std::uint16_t* row,
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Vec filter_lanes(const std::uint16_t* above, const std::uint16_t* row,
                                                            const std::uint16_t* below, __mmask32 lanes,
                                                            __mmask32 always, const Constants& k, Vec& changes)
 {
@@ -101,7 +101,7 @@ template <bool Partial>
     return value;
 }
 
-[[gnu::target("avx512f,avx512bw")]] inline std::int64_t lane_sum(Vec v)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline std::int64_t lane_sum(Vec v)
 {
     alignas(64) std::array<std::int32_t, 16> lanes{};
     _mm512_store_si512(lanes.data(), v);
@@ -111,17 +111,19 @@ template <bool Partial>
     return sum;
 }
 
-[[gnu::target("avx512f,avx512bw")]] inline Vec set16(int v)
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Vec set16(int v)
 {
     return _mm512_set1_epi16(static_cast<short>(v));
 }
 
 }  // namespace
 
-[[gnu::target("avx512f,avx512bw")]] std::int64_t filter_row_avx512(const std::uint16_t* above,
+[[gnu::target("avx512f,avx512bw,avx512vl")]] std::int64_t filter_row_avx512(const std::uint16_t* above,
                                                                    const std::uint16_t* row,
                                                                    const std::uint16_t* below, int width, int level,
-                                                                   bool edge_row, std::uint8_t* out)
+                                                                   bool edge_row, std::uint8_t* out,
+                                                                   const std::uint8_t* widen_from,
+                                                                   std::uint16_t* widen_to)
 {
     const int lv = level < 255 ? level : 255;
     const Constants k = {set16(lv),
@@ -143,6 +145,10 @@ template <bool Partial>
             row_always | (x == 0 ? first_lane : 0) | (x + kLanes == width ? last_lane : 0);
         const Vec value = filter_lanes<false>(above + x, row + x, below + x, ~__mmask32{0}, always, k, changes);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, value));
+        if (widen_from != nullptr) {
+            const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(widen_from + x));
+            _mm512_storeu_si512(widen_to + x, _mm512_add_epi16(_mm512_cvtepu8_epi16(raw), k.unit));
+        }
         if (++vectors == kFoldEvery) {
             total += lane_sum(changes);
             changes = _mm512_setzero_si512();
@@ -155,6 +161,10 @@ template <bool Partial>
         const __mmask32 always = row_always | (x == 0 ? first_lane : 0) | (__mmask32{1} << (n - 1));
         const Vec value = filter_lanes<true>(above + x, row + x, below + x, lanes, always, k, changes);
         _mm512_mask_cvtepi16_storeu_epi8(out + x, lanes, value);
+        if (widen_from != nullptr) {
+            const __m256i raw = _mm256_maskz_loadu_epi8(lanes, widen_from + x);
+            _mm512_mask_storeu_epi16(widen_to + x, lanes, _mm512_add_epi16(_mm512_cvtepu8_epi16(raw), k.unit));
+        }
     }
     return total + lane_sum(changes);
 }
