@@ -598,45 +598,50 @@ TEST(DodavoradTemporal, StoreAndAverageInOneSweepMatchesTheTwoSteps)
 {
     // The one-sweep path (with the processor's fastest kernel where it has
     // one) against store_slot followed by temporal_average, for every pair
-    // of stored and emitted slots; sizes with and without a partial block,
-    // levels that admit nothing, some values and everything.
+    // of stored and emitted slots and the ring sizes with and without a
+    // kernel; sizes with and without a partial block, levels that admit
+    // nothing, some values and everything.
     std::mt19937 rng(29);
     const std::vector<PlaneLevels> level_sets = {{0, 0, 0}, {9, 3, 3}, {4, 0, 7}, {255, 255, 255}, {300, 1, 1000}};
-    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{64, 3}, {37, 29}, {128, 5}}) {
-        const std::size_t pixels = static_cast<std::size_t>(w * h);
-        for (const PlaneLevels& l : level_sets) {
-            for (int store = 0; store < 3; ++store) {
-                for (int centre = 0; centre < 3; ++centre) {
-                    std::vector<std::uint8_t> bytes(pixels * 9);
-                    for (auto& v : bytes)
-                        v = static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() % 256 : 100 + rng() % 12);
-                    Frame fresh(w, h, 0, 0, 0);
-                    for (std::uint8_t* plane : {fresh.img.y, fresh.img.cb, fresh.img.cr})
-                        for (std::size_t i = 0; i < pixels; ++i)
-                            plane[i] = static_cast<std::uint8_t>(rng() % 2 == 0 ? rng() % 256 : 100 + rng() % 12);
-                    fresh.img.interlaced = 1;
-                    std::vector<PlaneLevels> levels(3, PlaneLevels{1, 1, 1});
-                    levels[static_cast<std::size_t>(centre)] = l;
-                    std::vector<int> flags = {0, 0, 0};
+    for (const int slots : {3, 5, 7, 9}) {
+        const auto slot_count = static_cast<std::size_t>(slots);
+        for (const auto& [w, h] : std::vector<std::pair<int, int>>{{64, 3}, {37, 29}}) {
+            const std::size_t pixels = static_cast<std::size_t>(w * h);
+            for (const PlaneLevels& l : level_sets) {
+                for (int store = 0; store < slots; ++store) {
+                    for (int centre = 0; centre < slots; ++centre) {
+                        std::vector<std::uint8_t> bytes(pixels * 3 * slot_count);
+                        for (auto& v : bytes)
+                            v = static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() % 256 : 100 + rng() % 12);
+                        Frame fresh(w, h, 0, 0, 0);
+                        for (std::uint8_t* plane : {fresh.img.y, fresh.img.cb, fresh.img.cr})
+                            for (std::size_t i = 0; i < pixels; ++i)
+                                plane[i] = static_cast<std::uint8_t>(rng() % 2 == 0 ? rng() % 256 : 100 + rng() % 12);
+                        fresh.img.interlaced = 1;
+                        std::vector<PlaneLevels> levels(slot_count, PlaneLevels{1, 1, 1});
+                        levels[static_cast<std::size_t>(centre)] = l;
+                        std::vector<int> flags(slot_count, 0);
 
-                    auto expected_bytes = bytes;
-                    auto expected_flags = flags;
-                    Frame expected = fresh;
-                    image444_init(&expected.img, w, h, expected.bytes.data());
-                    expected.img.interlaced = 1;
-                    FrameRing two_steps{w, h, 3, expected_bytes.data(), levels.data(), expected_flags.data()};
-                    store_slot(two_steps, expected.img, store);
-                    temporal_average(expected.img, two_steps, centre);
+                        auto expected_bytes = bytes;
+                        auto expected_flags = flags;
+                        Frame expected = fresh;
+                        image444_init(&expected.img, w, h, expected.bytes.data());
+                        expected.img.interlaced = 1;
+                        FrameRing two_steps{w, h, slots, expected_bytes.data(), levels.data(), expected_flags.data()};
+                        store_slot(two_steps, expected.img, store);
+                        temporal_average(expected.img, two_steps, centre);
 
-                    FrameRing one_sweep{w, h, 3, bytes.data(), levels.data(), flags.data()};
-                    store_and_average(fresh.img, one_sweep, store, centre);
-                    const std::string where = std::to_string(w) + "x" + std::to_string(h) + " store " +
-                                              std::to_string(store) + " centre " + std::to_string(centre) +
-                                              " levels " + std::to_string(l.y);
-                    ASSERT_EQ(bytes, expected_bytes) << where;
-                    ASSERT_EQ(fresh.bytes, expected.bytes) << where;
-                    ASSERT_EQ(flags, expected_flags) << where;
-                    ASSERT_EQ(fresh.img.interlaced, expected.img.interlaced) << where;
+                        FrameRing one_sweep{w, h, slots, bytes.data(), levels.data(), flags.data()};
+                        store_and_average(fresh.img, one_sweep, store, centre);
+                        const std::string where = std::to_string(slots) + " slots " + std::to_string(w) + "x" +
+                                                  std::to_string(h) + " store " + std::to_string(store) +
+                                                  " centre " + std::to_string(centre) + " levels " +
+                                                  std::to_string(l.y);
+                        ASSERT_EQ(bytes, expected_bytes) << where;
+                        ASSERT_EQ(fresh.bytes, expected.bytes) << where;
+                        ASSERT_EQ(flags, expected_flags) << where;
+                        ASSERT_EQ(fresh.img.interlaced, expected.img.interlaced) << where;
+                    }
                 }
             }
         }

@@ -235,10 +235,10 @@ void store_and_average(Image444& image, FrameRing& ring, int store, int centre, 
     ring.interlaced[store] = image.interlaced;
     const auto pixels = static_cast<std::size_t>(image.pixels);
     std::size_t done = 0;
-    if (ring.slots == 3 && path == KernelPath::fastest && cpu_has_avx512vbmi()) {
+    if (ring_kernel_handles(ring.slots) && path == KernelPath::fastest && cpu_has_avx512vbmi()) {
         const std::size_t blocks = pixels / kBlockPixels;
-        store_and_average3_avx512(ring.pixels, image.y, image.cb, image.cr, blocks, store, centre,
-                                  ring.levels[centre]);
+        store_and_average_avx512(ring.slots, ring.pixels, image.y, image.cb, image.cr, blocks, store, centre,
+                                 ring.levels[centre]);
         done = blocks * kBlockPixels;
     }
     store_pixels(ring, image, store, done, pixels);

@@ -9,58 +9,60 @@ namespace dodavorad {
 
 namespace {
 
-constexpr int kSlots = 3;
-constexpr int kRecord = 3 * kSlots;               // bytes of one pixel in the ring
-constexpr int kVectors = kRecord;                 // 64 pixels span nine 64-byte vectors
 constexpr int kLanes = 64;
 constexpr int kPrefetchBlocks = 4;  // blocks read ahead of the one in work
 
 using Indices = std::array<std::uint8_t, kLanes>;
 
-// Three-way deinterleave of 192 bytes (a, b, c): output r takes bytes
-// r, r + 3, r + 6, ...; lanes below 128 come from a two-source permute of a
-// and b, the rest from c.
+// Stride-way deinterleave of `Stride` vectors: output r takes bytes r,
+// r + Stride, r + 2 x Stride, ... of their concatenation. The bytes are
+// gathered window by window, a window being two vectors (one two-source
+// permute) or the last, odd one (a one-source permute); `lanes` marks the
+// output lanes each window supplies.
+template <int Stride>
 struct Deinterleave {
-    std::array<Indices, 3> from_ab{};
-    std::array<Indices, 3> from_c{};
-    std::array<std::uint64_t, 3> c_lanes{};
+    static constexpr int kWindows = (Stride + 1) / 2;
+    std::array<std::array<Indices, kWindows>, Stride> index{};
+    std::array<std::array<std::uint64_t, kWindows>, Stride> lanes{};
 };
 
-constexpr Deinterleave make_deinterleave()
+template <int Stride>
+constexpr Deinterleave<Stride> make_deinterleave()
 {
-    Deinterleave d;
-    for (int r = 0; r < 3; ++r) {
+    Deinterleave<Stride> d;
+    for (int r = 0; r < Stride; ++r) {
         for (int lane = 0; lane < kLanes; ++lane) {
-            const int byte = 3 * lane + r;
-            if (byte < 2 * kLanes) {
-                d.from_ab[r][lane] = static_cast<std::uint8_t>(byte);
-            } else {
-                d.from_c[r][lane] = static_cast<std::uint8_t>(byte - 2 * kLanes);
-                d.c_lanes[r] |= std::uint64_t{1} << lane;
-            }
+            const int byte = Stride * lane + r;
+            const int window = byte / (2 * kLanes);
+            d.index[r][window][lane] = static_cast<std::uint8_t>(byte % (2 * kLanes));
+            d.lanes[r][window] |= std::uint64_t{1} << lane;
         }
     }
     return d;
 }
-constexpr Deinterleave kDeinterleave = make_deinterleave();
 
-// Placing one slot's planes into the ring: byte p of the block belongs to
-// pixel p / 9, slot p % 9 / 3, component p % 3. Lanes of Y and Cb come from
-// a two-source permute (Cb at index + 64), lanes of Cr from a second one.
+// Placing one slot's planes into the ring: byte p of a block belongs to
+// pixel p / record, slot p % record / 3, component p % 3. Lanes of Y and Cb
+// come from a two-source permute (Cb at index + 64), lanes of Cr from a
+// second one.
+template <int Slots>
 struct Scatter {
-    std::array<Indices, kVectors> pixel{};
-    std::array<std::uint64_t, kVectors> red_lanes{};
-    std::array<std::array<std::uint64_t, kVectors>, kSlots> slot_lanes{};
+    static constexpr int kRecord = 3 * Slots;  // bytes of one pixel in the ring
+    std::array<Indices, kRecord> pixel{};      // 64 pixels span `kRecord` vectors
+    std::array<std::uint64_t, kRecord> red_lanes{};
+    std::array<std::array<std::uint64_t, kRecord>, Slots> slot_lanes{};
 };
 
-constexpr Scatter make_scatter()
+template <int Slots>
+constexpr Scatter<Slots> make_scatter()
 {
-    Scatter s;
-    for (int v = 0; v < kVectors; ++v) {
+    Scatter<Slots> s;
+    constexpr int record = Scatter<Slots>::kRecord;
+    for (int v = 0; v < record; ++v) {
         for (int lane = 0; lane < kLanes; ++lane) {
             const int byte = v * kLanes + lane;
-            const int pixel = byte / kRecord;
-            const int slot = byte % kRecord / 3;
+            const int pixel = byte / record;
+            const int slot = byte % record / 3;
             const int component = byte % 3;
             s.pixel[v][lane] = static_cast<std::uint8_t>(pixel + (component == 1 ? kLanes : 0));
             if (component == 2)
@@ -70,16 +72,21 @@ constexpr Scatter make_scatter()
     }
     return s;
 }
-constexpr Scatter kScatter = make_scatter();
 
-// (sum + n / 2) / n for n = 1 ... 3 as a 16-bit high multiply of 2 x
-// numerator by half the reciprocal (all reciprocals are even).
-constexpr std::array<std::uint16_t, 32> kHalfReciprocal = {0, 32768, 16384, 10923};
+template <int Stride>
+constexpr Deinterleave<Stride> kDeinterleave = make_deinterleave<Stride>();
+template <int Slots>
+constexpr Scatter<Slots> kScatter = make_scatter<Slots>();
+
+// (sum + n / 2) / n for n = 1 ... 7 as a 16-bit high multiply of 2 x
+// numerator by half the reciprocal.
+constexpr std::array<std::uint16_t, 32> kHalfReciprocal = {0, 32768, 16384, 10923, 8192, 6554, 5462, 4682};
+constexpr int kMaxSlots = 7;
 
 constexpr bool half_reciprocals_are_exact()
 {
-    for (int n = 1; n <= kSlots; ++n)
-        for (int numerator = 0; numerator <= kSlots * 255 + kSlots / 2; ++numerator)
+    for (int n = 1; n <= kMaxSlots; ++n)
+        for (int numerator = 0; numerator <= kMaxSlots * 255 + kMaxSlots / 2; ++numerator)
             if (((2 * numerator * kHalfReciprocal[static_cast<std::size_t>(n)]) >> 16) != numerator / n)
                 return false;
     return true;
@@ -88,22 +95,33 @@ static_assert(half_reciprocals_are_exact());
 
 using Vec = __m512i;
 
-[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline Vec load(const void* p)
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] inline Vec load(const void* p)
 {
     return _mm512_loadu_si512(p);
 }
 
-[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline void deinterleave3(Vec a, Vec b, Vec c, Vec out[3])
+template <int Stride>
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] inline void deinterleave(const Vec* in, Vec* out)
 {
-    for (int r = 0; r < 3; ++r) {
-        const Vec ab = _mm512_permutex2var_epi8(a, load(kDeinterleave.from_ab[r].data()), b);
-        out[r] = _mm512_mask_permutexvar_epi8(ab, kDeinterleave.c_lanes[r], load(kDeinterleave.from_c[r].data()), c);
+    const auto& d = kDeinterleave<Stride>;
+    for (int r = 0; r < Stride; ++r) {
+        Vec v = _mm512_permutex2var_epi8(in[0], load(d.index[r][0].data()), in[1]);
+        for (int w = 1; 2 * w < Stride; ++w) {
+            const Vec index = load(d.index[r][w].data());
+            if (2 * w + 1 < Stride)
+                v = _mm512_mask_blend_epi8(d.lanes[r][w], v, _mm512_permutex2var_epi8(in[2 * w], index, in[2 * w + 1]));
+            else
+                v = _mm512_mask_permutexvar_epi8(v, d.lanes[r][w], index, in[2 * w]);
+        }
+        out[r] = v;
     }
 }
 
 // Lanes whose three components all lie within the levels of the centre's:
 // lower and upper hold the centre minus and plus the levels, saturated.
-[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline __mmask64 similar(const Vec value[3], const Vec lower[3], const Vec upper[3])
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] inline __mmask64 similar(const Vec value[3],
+                                                                                const Vec lower[3],
+                                                                                const Vec upper[3])
 {
     __mmask64 k = _mm512_cmpge_epu8_mask(value[0], lower[0]);
     k = _mm512_mask_cmple_epu8_mask(k, value[0], upper[0]);
@@ -114,72 +132,74 @@ using Vec = __m512i;
     return k;
 }
 
-// One component: centre plus the similar others, rounded and divided.
-// The unpacks against zero widen to 16 bits in an order that the final
-// pack restores.
-[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline Vec mean(Vec centre, Vec first, Vec second, Vec half_lo, Vec half_hi, Vec recip_lo,
-                                   Vec recip_hi)
-{
-    const Vec zero = _mm512_setzero_si512();
-    Vec lo = _mm512_add_epi16(_mm512_unpacklo_epi8(centre, zero), _mm512_unpacklo_epi8(first, zero));
-    Vec hi = _mm512_add_epi16(_mm512_unpackhi_epi8(centre, zero), _mm512_unpackhi_epi8(first, zero));
-    lo = _mm512_add_epi16(lo, _mm512_unpacklo_epi8(second, zero));
-    hi = _mm512_add_epi16(hi, _mm512_unpackhi_epi8(second, zero));
-    lo = _mm512_mulhi_epu16(_mm512_slli_epi16(_mm512_add_epi16(lo, half_lo), 1), recip_lo);
-    hi = _mm512_mulhi_epu16(_mm512_slli_epi16(_mm512_add_epi16(hi, half_hi), 1), recip_hi);
-    return _mm512_packus_epi16(lo, hi);
-}
-
 // Levels of 255 and more admit every value.
-[[gnu::target("avx512f,avx512bw,avx512vbmi")]] inline Vec level_vector(int level)
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] inline Vec level_vector(int level)
 {
     return _mm512_set1_epi8(static_cast<char>(level < 255 ? level : 255));
 }
 
-}  // namespace
+// Slot values widened to 16 bits by unpacking against zero, in an order
+// that the final pack restores.
+struct Wide {
+    Vec lo;
+    Vec hi;
+};
 
-[[gnu::target("avx512f,avx512bw,avx512vbmi")]] void store_and_average3_avx512(std::uint8_t* ring, std::uint8_t* y, std::uint8_t* cb,
-                                                  std::uint8_t* cr, std::size_t blocks, int store, int centre,
-                                                  PlaneLevels levels)
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] inline Wide widen(Vec bytes)
 {
+    const Vec zero = _mm512_setzero_si512();
+    return {_mm512_unpacklo_epi8(bytes, zero), _mm512_unpackhi_epi8(bytes, zero)};
+}
+
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] inline Vec divide(Vec sum, Vec count, Vec recip)
+{
+    const Vec numerator = _mm512_add_epi16(sum, _mm512_srli_epi16(count, 1));
+    return _mm512_mulhi_epu16(_mm512_slli_epi16(numerator, 1), _mm512_permutexvar_epi16(count, recip));
+}
+
+template <int Slots>
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]] void store_and_average(std::uint8_t* ring, std::uint8_t* y,
+                                                                              std::uint8_t* cb, std::uint8_t* cr,
+                                                                              std::size_t blocks, int store,
+                                                                              int centre, PlaneLevels levels)
+{
+    constexpr int record = 3 * Slots;
+    const auto& scatter = kScatter<Slots>;
     const Vec level[3] = {level_vector(levels.y), level_vector(levels.cb), level_vector(levels.cr)};
     const Vec one = _mm512_set1_epi8(1);
     const Vec recip = load(kHalfReciprocal.data());
-    const auto& store_lanes = kScatter.slot_lanes[static_cast<std::size_t>(store)];
+    const auto& store_lanes = scatter.slot_lanes[static_cast<std::size_t>(store)];
     std::uint8_t* planes[3] = {y, cb, cr};
-    int others[2] = {};
-    for (int j = 0, n = 0; j < kSlots; ++j)
-        if (j != centre)
-            others[n++] = j;
 
-    for (std::size_t b = 0; b < blocks; ++b, ring += kRecord * kLanes) {
+    for (std::size_t b = 0; b < blocks; ++b, ring += record * kLanes) {
         const std::size_t at = b * kLanes;
         const Vec fresh[3] = {load(y + at), load(cb + at), load(cr + at)};
-        Vec raw[kVectors];
-        for (int v = 0; v < kVectors; ++v) {
+        Vec raw[record];
+        for (int v = 0; v < record; ++v) {
             raw[v] = load(ring + v * kLanes);
-            _mm_prefetch(reinterpret_cast<const char*>(ring + (kPrefetchBlocks * kVectors + v) * kLanes), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(ring + (kPrefetchBlocks * record + v) * kLanes), _MM_HINT_T0);
         }
-        for (int v = 0; v < kVectors; ++v) {
-            const Vec yb = _mm512_permutex2var_epi8(fresh[0], load(kScatter.pixel[v].data()), fresh[1]);
-            const Vec all = _mm512_mask_permutexvar_epi8(yb, kScatter.red_lanes[v], load(kScatter.pixel[v].data()),
-                                                         fresh[2]);
+        for (int v = 0; v < record; ++v) {
+            const Vec yb = _mm512_permutex2var_epi8(fresh[0], load(scatter.pixel[v].data()), fresh[1]);
+            const Vec all =
+                _mm512_mask_permutexvar_epi8(yb, scatter.red_lanes[v], load(scatter.pixel[v].data()), fresh[2]);
             _mm512_mask_storeu_epi8(ring + v * kLanes, store_lanes[v], all);
         }
-        // By component: triples[c] lists component c of the 192 triples
-        // (pixel-major, slot-minor); then by slot: slot[j][c] is planar.
-        Vec triples[3][3];
-        for (int g = 0; g < 3; ++g) {
+        // By component: triples[c] lists component c of the 64 x Slots
+        // triples (pixel-major, slot-minor); then by slot: slot[j][c] is
+        // planar.
+        Vec triples[3][Slots];
+        for (int g = 0; g < Slots; ++g) {
             Vec part[3];
-            deinterleave3(raw[3 * g], raw[3 * g + 1], raw[3 * g + 2], part);
+            deinterleave<3>(raw + 3 * g, part);
             for (int c = 0; c < 3; ++c)
                 triples[c][g] = part[c];
         }
-        Vec slot[kSlots][3];
+        Vec slot[Slots][3];
         for (int c = 0; c < 3; ++c) {
-            Vec part[kSlots];
-            deinterleave3(triples[c][0], triples[c][1], triples[c][2], part);
-            for (int j = 0; j < kSlots; ++j)
+            Vec part[Slots];
+            deinterleave<Slots>(triples[c], part);
+            for (int j = 0; j < Slots; ++j)
                 slot[j][c] = part[j];
         }
         for (int c = 0; c < 3; ++c)
@@ -191,23 +211,41 @@ using Vec = __m512i;
             lower[c] = _mm512_subs_epu8(slot[centre][c], level[c]);
             upper[c] = _mm512_adds_epu8(slot[centre][c], level[c]);
         }
-        const __mmask64 first = similar(slot[others[0]], lower, upper);
-        const __mmask64 second = similar(slot[others[1]], lower, upper);
-        Vec count = _mm512_mask_add_epi8(one, first, one, one);
-        count = _mm512_mask_add_epi8(count, second, count, one);
-        const Vec zero = _mm512_setzero_si512();
-        const Vec count_lo = _mm512_unpacklo_epi8(count, zero);
-        const Vec count_hi = _mm512_unpackhi_epi8(count, zero);
-        const Vec half_lo = _mm512_srli_epi16(count_lo, 1);
-        const Vec half_hi = _mm512_srli_epi16(count_hi, 1);
-        const Vec recip_lo = _mm512_permutexvar_epi16(count_lo, recip);
-        const Vec recip_hi = _mm512_permutexvar_epi16(count_hi, recip);
+        // Sums start from the centre; every similar slot adds its values
+        // and one to the count.
+        Wide sum[3];
+        for (int c = 0; c < 3; ++c)
+            sum[c] = widen(slot[centre][c]);
+        Vec count = one;
+        for (int j = 0; j < Slots; ++j) {
+            if (j == centre)
+                continue;
+            const __mmask64 k = similar(slot[j], lower, upper);
+            count = _mm512_mask_add_epi8(count, k, count, one);
+            for (int c = 0; c < 3; ++c) {
+                const Wide w = widen(_mm512_maskz_mov_epi8(k, slot[j][c]));
+                sum[c] = {_mm512_add_epi16(sum[c].lo, w.lo), _mm512_add_epi16(sum[c].hi, w.hi)};
+            }
+        }
+        const Wide n = widen(count);
         for (int c = 0; c < 3; ++c) {
-            const Vec result = mean(slot[centre][c], _mm512_maskz_mov_epi8(first, slot[others[0]][c]),
-                                    _mm512_maskz_mov_epi8(second, slot[others[1]][c]), half_lo, half_hi, recip_lo,
-                                    recip_hi);
+            const Vec result =
+                _mm512_packus_epi16(divide(sum[c].lo, n.lo, recip), divide(sum[c].hi, n.hi, recip));
             _mm512_storeu_si512(planes[c] + at, result);
         }
+    }
+}
+
+}  // namespace
+
+void store_and_average_avx512(int slots, std::uint8_t* ring, std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr,
+                              std::size_t blocks, int store, int centre, PlaneLevels levels)
+{
+    switch (slots) {
+    case 3: store_and_average<3>(ring, y, cb, cr, blocks, store, centre, levels); break;
+    case 5: store_and_average<5>(ring, y, cb, cr, blocks, store, centre, levels); break;
+    case 7: store_and_average<7>(ring, y, cb, cr, blocks, store, centre, levels); break;
+    default: break;
     }
 }
 
