@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "image/resample.h"
+#include "image/image.h"
+#include "modules/dodavorad/count.h"
+#include "modules/dodavorad/levels.h"
+#include "modules/dodavorad/ring.h"
 #include "modules/dodavorad/spatial.h"
 #include "modules/rodizirer/mask.h"
 #include "modules/vivezave/measure.h"
@@ -41,11 +45,15 @@ void spatial_interior_row(benchmark::State& state)
 }
 BENCHMARK(spatial_interior_row);
 
+dodavorad::KernelPath path_of(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? dodavorad::KernelPath::fastest : dodavorad::KernelPath::portable;
+}
+
 // One spatial pass over a noisy 1080p plane; argument 0 runs the
-// processor's fastest rows, 1 the portable ones.
+// processor's fastest kernels, 1 the portable loops.
 void spatial_pass_plane(benchmark::State& state)
 {
-    const auto path = state.range(0) == 0 ? dodavorad::KernelPath::fastest : dodavorad::KernelPath::portable;
     const auto original = noisy(static_cast<std::size_t>(kWidth) * kHeight, 5);
     auto plane = original;
     std::vector<std::uint8_t> old_row(kWidth);
@@ -56,11 +64,49 @@ void spatial_pass_plane(benchmark::State& state)
         state.PauseTiming();
         plane = original;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(dodavorad::filter_pass(plane.data(), kWidth, kHeight, rows, 9, path));
+        benchmark::DoNotOptimize(dodavorad::filter_pass(plane.data(), kWidth, kHeight, rows, 9, path_of(state)));
     }
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(spatial_pass_plane)->Arg(0)->Arg(1);
+
+// Storing a noisy 1080p frame into a ring of 3 (depth=1) or 5 (depth=2)
+// slots and averaging the emitted one; argument 0 as above.
+void ring_store_and_average(benchmark::State& state)
+{
+    const int slots = static_cast<int>(state.range(1));
+    const auto pixels = static_cast<std::size_t>(kWidth) * kHeight;
+    auto store = noisy(pixels * 3 * static_cast<std::size_t>(slots), 6);
+    std::vector<dodavorad::PlaneLevels> levels(static_cast<std::size_t>(slots), dodavorad::PlaneLevels{9, 3, 3});
+    std::vector<int> flags(static_cast<std::size_t>(slots), 0);
+    dodavorad::FrameRing ring{kWidth, kHeight, slots, store.data(), levels.data(), flags.data()};
+    auto frame = noisy(pixels * 3, 7);
+    Image444 image{};
+    image444_init(&image, kWidth, kHeight, frame.data());
+    for (auto _ : state) {
+        dodavorad::store_and_average(image, ring, 0, slots / 2, path_of(state));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(ring_store_and_average)->Args({0, 3})->Args({1, 3})->Args({0, 5})->Args({1, 5});
+
+// The brightness of a 1080p frame counted against sixteen thresholds;
+// argument 0 as above.
+void brightness_and_count(benchmark::State& state)
+{
+    const auto pixels = static_cast<std::size_t>(kWidth) * kHeight;
+    const auto frame = noisy(pixels * 3, 8);
+    std::vector<std::uint8_t> mask(pixels);
+    const auto thresholds = dodavorad::spaced_thresholds(7, 8, 127);
+    for (auto _ : state) {
+        dodavorad::brightness_of_pixels(frame.data(), frame.data() + pixels, frame.data() + 2 * pixels, pixels,
+                                        mask.data(), path_of(state));
+        benchmark::DoNotOptimize(dodavorad::count_at_most(mask.data(), pixels, thresholds, path_of(state)));
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(brightness_and_count)->Arg(0)->Arg(1);
 
 void upsample_interlaced_plane(benchmark::State& state)
 {
