@@ -82,9 +82,11 @@ void prepare_streams(int frame_bytes)
     enlarge_pipe(STDOUT_FILENO, bytes);
     // Frames are read and written whole: without stream buffers they move
     // straight between the pipes and the frame buffers, with no copy in
-    // between. Nothing has used either stream yet.
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    // between. Done once, before the first frame uses either stream.
+    static const bool unbuffered = [] {
+        return std::setvbuf(stdin, nullptr, _IONBF, 0) == 0 && std::setvbuf(stdout, nullptr, _IONBF, 0) == 0;
+    }();
+    static_cast<void>(unbuffered);
 }
 
 int read_input(void* buffer, int count)
