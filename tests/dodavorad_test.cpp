@@ -546,6 +546,42 @@ TEST(DodavoradTemporal, MatchesThePlainRuleOnRandomRings)
     }
 }
 
+namespace {
+
+// One pass by the rule as written: every pixel from the old values.
+std::int64_t plain_pass(const Plane& old, int w, int h, int level, Plane& out)
+{
+    std::int64_t changes = 0;
+    out.resize(old.size());
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int c = old[static_cast<std::size_t>(y * w + x)];
+            int sum = c;
+            int count = 1;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int xx = x + dx;
+                    const int yy = y + dy;
+                    if ((dx == 0 && dy == 0) || xx < 0 || yy < 0 || xx >= w || yy >= h)
+                        continue;
+                    const int n = old[static_cast<std::size_t>(yy * w + xx)];
+                    if (std::abs(n - c) <= level) {
+                        sum += n;
+                        ++count;
+                    }
+                }
+            }
+            const bool interior = x > 0 && y > 0 && x < w - 1 && y < h - 1;
+            const int v = !interior || count >= 6 ? (sum + count / 2) / count : c;
+            out[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>(v);
+            changes += (v - c) * (v - c);
+        }
+    }
+    return changes;
+}
+
+}  // namespace
+
 TEST(DodavoradSpatial, PassMatchesThePlainRuleOnRandomPlanes)
 {
     // In place, every pixel is computed from the values the plane had
@@ -554,43 +590,20 @@ TEST(DodavoradSpatial, PassMatchesThePlainRuleOnRandomPlanes)
     // vector.
     std::mt19937 rng(23);
     const std::vector<std::pair<int, int>> sizes = {{41, 13}, {3, 3}, {64, 4}, {97, 5}};
-    for (const int level : {0, 2, 7, 255, 300})
-    for (const auto& [w, h] : sizes)
-    for (const KernelPath path : {KernelPath::fastest, KernelPath::portable}) {
-        Plane plane(static_cast<std::size_t>(w * h));
-        for (auto& v : plane)
-            v = static_cast<std::uint8_t>(90 + rng() % 15 + (rng() % 11 == 0 ? 120 : 0));
-        const Plane old = plane;
-        std::int64_t expected_changes = 0;
-        Plane expected(plane.size());
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const int c = old[static_cast<std::size_t>(y * w + x)];
-                int sum = c;
-                int count = 1;
-                for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int xx = x + dx;
-                        const int yy = y + dy;
-                        if ((dx == 0 && dy == 0) || xx < 0 || yy < 0 || xx >= w || yy >= h)
-                            continue;
-                        const int n = old[static_cast<std::size_t>(yy * w + xx)];
-                        if (std::abs(n - c) <= level) {
-                            sum += n;
-                            ++count;
-                        }
-                    }
-                }
-                const bool interior = x > 0 && y > 0 && x < w - 1 && y < h - 1;
-                const int v = !interior || count >= 6 ? (sum + count / 2) / count : c;
-                expected[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>(v);
-                expected_changes += (v - c) * (v - c);
+    for (const int level : {0, 2, 7, 255, 300}) {
+        for (const auto& [w, h] : sizes) {
+            for (const KernelPath path : {KernelPath::fastest, KernelPath::portable}) {
+                Plane plane(static_cast<std::size_t>(w * h));
+                for (auto& v : plane)
+                    v = static_cast<std::uint8_t>(90 + rng() % 15 + (rng() % 11 == 0 ? 120 : 0));
+                Plane expected;
+                const std::int64_t expected_changes = plain_pass(plane, w, h, level, expected);
+                const std::string where = "level " + std::to_string(level) + " " + std::to_string(w) + "x" +
+                                          std::to_string(h) + (path == KernelPath::portable ? " portable" : "");
+                EXPECT_EQ(pass(plane, w, h, level, path), expected_changes) << where;
+                EXPECT_EQ(plane, expected) << where;
             }
         }
-        const std::string where = "level " + std::to_string(level) + " " + std::to_string(w) + "x" +
-                                  std::to_string(h) + (path == KernelPath::portable ? " portable" : "");
-        EXPECT_EQ(pass(plane, w, h, level, path), expected_changes) << where;
-        EXPECT_EQ(plane, expected) << where;
     }
 }
 
