@@ -829,3 +829,18 @@ TEST(DodavoradLevels, DetectionMatchesItsStepsOnRandomFrames)
         }
     }
 }
+
+TEST(DodavoradLevels, LumaCapOnRowsWiderThanThirtyTwoBitSums)
+{
+    // Rows of 9,000,000 bright pixels: their luma sum passes 2^31. Luma
+    // steps of 20 every two columns give pair differences of 20 (level 19),
+    // below the cap of 245 / 10.
+    const int w = 9000000;
+    Frame f(w, 3, 255, 128, 128);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(f.img.pixels); ++i)
+        f.img.y[i] = static_cast<std::uint8_t>(i % static_cast<std::size_t>(w) % 4 < 2 ? 255 : 235);
+    const PlaneLevels levels = detect(f);
+    EXPECT_EQ(levels.y, 19);
+    EXPECT_EQ(levels.cb, 0);
+    EXPECT_EQ(levels.cr, 0);
+}

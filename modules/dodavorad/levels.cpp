@@ -55,8 +55,10 @@ struct MaskTotals {
     std::int64_t luma = 0;     // sum of their luma
 };
 
-// One row's masked pixels and their luma sum, in 32 bits: a row has fewer
-// than 2^31 / 255 pixels.
+// Masked pixels and their luma sum over a run of at most kRunPixels, in 32
+// bits: 255 x kRunPixels < 2^31.
+constexpr int kRunPixels = 1 << 23;
+
 struct RowTotals {
     std::int32_t masked;
     std::int32_t luma;
@@ -77,10 +79,14 @@ struct RowTotals {
 
 void add_row_totals(MaskTotals& t, const std::uint8_t* m, const std::uint8_t* luma, int width)
 {
-    const RowTotals row = row_totals(m, luma, width);
-    t.masked += row.masked;
-    t.luma += row.luma;
-    t.middles += row.masked - (width > 1 ? m[0] + m[width - 1] : m[0]);
+    std::int64_t masked = 0;
+    for (int first = 0; first < width; first += kRunPixels) {
+        const RowTotals run = row_totals(m + first, luma + first, std::min(kRunPixels, width - first));
+        masked += run.masked;
+        t.luma += run.luma;
+    }
+    t.masked += masked;
+    t.middles += masked - (width > 1 ? m[0] + m[width - 1] : m[0]);
 }
 
 MaskTotals mask_totals(const std::uint8_t* mask, const std::uint8_t* luma, int width, int height)
