@@ -175,10 +175,12 @@ template <int Slots>
         const std::size_t at = b * kLanes;
         const Vec fresh[3] = {load(y + at), load(cb + at), load(cr + at)};
         Vec raw[record];
-        for (int v = 0; v < record; ++v) {
+        for (int v = 0; v < record; ++v)
             raw[v] = load(ring + v * kLanes);
-            _mm_prefetch(reinterpret_cast<const char*>(ring + (kPrefetchBlocks * record + v) * kLanes), _MM_HINT_T0);
-        }
+        if (b + kPrefetchBlocks < blocks)
+            for (int v = 0; v < record; ++v)
+                _mm_prefetch(reinterpret_cast<const char*>(ring + (kPrefetchBlocks * record + v) * kLanes),
+                             _MM_HINT_T0);
         for (int v = 0; v < record; ++v) {
             const Vec yb = _mm512_permutex2var_epi8(fresh[0], load(scatter.pixel[v].data()), fresh[1]);
             const Vec all =
