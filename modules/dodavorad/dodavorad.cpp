@@ -213,10 +213,12 @@ int process_image(Module* m, Image444* image)
     // When this frame completes the window, storing it and averaging the
     // emitted slot share one sweep over the ring.
     const bool emits = s.filled + 1 == s.ring.slots;
-    if (s.ring.slots > 1 && emits)
-        store_and_average(*image, s.ring, k, s.out_slot);
-    else if (s.ring.slots > 1)
-        store_slot(s.ring, *image, k);
+    if (s.ring.slots > 1) {
+        if (emits)
+            store_and_average(*image, s.ring, k, s.out_slot);
+        else
+            store_slot(s.ring, *image, k);
+    }
     s.in_slot = (s.in_slot + 1) % s.ring.slots;
     s.pending += 1;
     s.filled += 1;
