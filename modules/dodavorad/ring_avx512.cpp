@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 
+#include "modules/dodavorad/divide.h"
+
 namespace dodavorad {
 
 namespace {
@@ -78,20 +80,6 @@ constexpr Deinterleave<Stride> kDeinterleave = make_deinterleave<Stride>();
 template <int Slots>
 constexpr Scatter<Slots> kScatter = make_scatter<Slots>();
 
-// (sum + n / 2) / n for n = 1 ... 7 as a 16-bit high multiply of 2 x
-// numerator by half the reciprocal.
-constexpr std::array<std::uint16_t, 32> kHalfReciprocal = {0, 32768, 16384, 10923, 8192, 6554, 5462, 4682};
-constexpr int kMaxSlots = 7;
-
-constexpr bool half_reciprocals_are_exact()
-{
-    for (int n = 1; n <= kMaxSlots; ++n)
-        for (int numerator = 0; numerator <= kMaxSlots * 255 + kMaxSlots / 2; ++numerator)
-            if (((2 * numerator * kHalfReciprocal[static_cast<std::size_t>(n)]) >> 16) != numerator / n)
-                return false;
-    return true;
-}
-static_assert(half_reciprocals_are_exact());
 
 using Vec = __m512i;
 
@@ -163,6 +151,8 @@ template <int Slots>
                                                                               std::size_t blocks, int store,
                                                                               int centre, PlaneLevels levels)
 {
+    // The sums of up to Slots samples divide exactly by kHalfReciprocal.
+    static_assert(Slots <= kReciprocalMaxCount && Slots * 255 + Slots / 2 <= kReciprocalMaxSum);
     constexpr int record = 3 * Slots;
     const auto& scatter = kScatter<Slots>;
     const Vec level[3] = {level_vector(levels.y), level_vector(levels.cb), level_vector(levels.cr)};

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 
+#include "modules/dodavorad/divide.h"
 #include "modules/dodavorad/spatial.h"
 
 namespace dodavorad {
@@ -13,20 +14,6 @@ namespace {
 
 constexpr int kLanes = 32;
 
-// floor(n / d) == (2n x kHalfReciprocal[d]) >> 16 for the numerators of up
-// to nine samples, d = 1 ... 9; looked up per lane by the count.
-constexpr std::array<std::uint16_t, kLanes> kHalfReciprocal = {0, 32768, 16384, 10923, 8192, 6554, 5462, 4682, 4096, 3641};
-constexpr int kMaxNumerator = 9 * 255 + 4;
-
-constexpr bool half_reciprocals_are_exact()
-{
-    for (int d = 1; d <= 9; ++d)
-        for (int n = 0; n <= kMaxNumerator; ++n)
-            if (((2 * n * kHalfReciprocal[static_cast<std::size_t>(d)]) >> 16) != n / d)
-                return false;
-    return true;
-}
-static_assert(half_reciprocals_are_exact());
 
 // Interior pixels are replaced from six candidates on, which in the packed
 // accumulator is this value and above.
