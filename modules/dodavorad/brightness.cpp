@@ -26,7 +26,7 @@ constexpr std::uint8_t root_of_third(int v)
 // Brightness b = floor(sqrt((Y^2 + (2Cr-256)^2 + (2Cb-256)^2) / 3)) of every pixel.
 [[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void write_brightness(
     const std::uint8_t* __restrict y, const std::uint8_t* __restrict cb, const std::uint8_t* __restrict cr,
-    std::size_t n, std::uint8_t* __restrict out)
+    std::size_t n, std::uint8_t* out)
 {
     for (std::size_t i = 0; i < n; ++i) {
         const int luma = y[i];
@@ -77,12 +77,19 @@ int brightness_threshold(const Image444& image, std::uint8_t* mask)
     return answer_from(first + first_reaching(fine, budget));
 }
 
+[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void bright_class(const std::uint8_t* brightness,
+                                                                             std::size_t n, int threshold,
+                                                                             std::uint8_t* out)
+{
+    const auto limit = static_cast<std::uint8_t>(threshold);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(brightness[i] > limit ? 1 : 0);
+}
+
 int mark_bright(const Image444& image, std::uint8_t* mask)
 {
     const int threshold = brightness_threshold(image, mask);
-    const auto n = static_cast<std::size_t>(image.pixels);
-    for (std::size_t i = 0; i < n; ++i)
-        mask[i] = static_cast<std::uint8_t>(mask[i] > threshold ? 1 : 0);
+    bright_class(mask, static_cast<std::size_t>(image.pixels), threshold, mask);
     return threshold;
 }
 

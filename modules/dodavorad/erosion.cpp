@@ -9,15 +9,6 @@ namespace dodavorad {
 
 namespace {
 
-// 1 where the value is above the threshold, else 0.
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void threshold_row(const std::uint8_t* __restrict in,
-                                                                              int width, std::uint8_t threshold,
-                                                                              std::uint8_t* __restrict out)
-{
-    for (int x = 0; x < width; ++x)
-        out[x] = static_cast<std::uint8_t>(in[x] > threshold ? 1 : 0);
-}
-
 // Keeps a 1 only where its neighbours in `original` (those that exist) are 1.
 [[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void erode_row(std::uint8_t* __restrict row,
                                                                           const std::uint8_t* __restrict original,
@@ -62,7 +53,7 @@ void threshold_and_erode(std::uint8_t* mask, int width, int height, int threshol
     std::uint8_t* previous = scratch + padded_row_bytes(width);
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = mask + static_cast<std::size_t>(y) * w;
-        threshold_row(row, width, static_cast<std::uint8_t>(threshold), original);
+        bright_class(row, static_cast<std::size_t>(width), threshold, original);
         erode_row(row, original, width);
         if (y == 0)
             std::memcpy(previous, row, w);

@@ -32,6 +32,10 @@ void brightness_of_pixels(const std::uint8_t* y, const std::uint8_t* cb, const s
 // excludes the darkest fifth of the frame.
 int brightness_threshold(const Image444& image, std::uint8_t* mask);
 
+// The brightness class of n pixels: 1 above the threshold (0 ... 127),
+// else 0. `out` may be `brightness` itself.
+void bright_class(const std::uint8_t* brightness, std::size_t n, int threshold, std::uint8_t* out);
+
 // Writes each pixel's brightness class into `mask` (1 above the threshold
 // that excludes the darkest fifth of the frame, else 0); returns the
 // threshold.
