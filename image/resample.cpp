@@ -1,297 +1,84 @@
 #include "image/resample.h"
 
-#include <algorithm>
 #include <cstring>
+
+#include "image/resample_dsp.h"
+#include "image/resample_kernels.h"
 
 namespace resample {
 
-namespace {
-
-// Rows handed to one kernel call never overlap the rows it writes, which
-// lets the compiler vectorise without run-time alias checks.
-using Row = std::uint8_t* __restrict;
-using ConstRow = const std::uint8_t* __restrict;
-
-// Kernels are built for AVX-512, AVX2 and the baseline, and the loader
-// picks the one the processor runs; both compute the same integers.
-#define DULM_KERNEL [[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]]
-
-// Column kernels work in place on vertical strips of this many columns,
-// keeping the old values of rows they overwrite in small stack buffers.
-constexpr int kStrip = 1024;
-
-// Kernel arithmetic runs in 16-bit lanes.
-using S = std::int16_t;
-
-S sample(std::uint8_t v)
+void resample_fill_generic(ResampleDsp& dsp)
 {
-    return static_cast<S>(v);
+    fill_from_kernels(dsp);
 }
 
-std::uint8_t byte(S v)
+void resample_dsp_init(ResampleDsp& dsp, cpu::Level level)
 {
-    return static_cast<std::uint8_t>(v);
+    resample_fill_generic(dsp);
+#if defined(__x86_64__)
+    if (cpu::includes(level, cpu::Level::avx2))
+        resample_fill_avx2(dsp);
+    if (cpu::includes(level, cpu::Level::avx512))
+        resample_fill_avx512(dsp);
+#else
+    // The generic loops vectorise well for NEON.
+    static_cast<void>(level);
+#endif
 }
 
-// Progressive vertical step: (row 2k, row 2k+1) from t[k-1], t[k], t[k+1].
-[[gnu::always_inline]] inline void progressive_pair(ConstRow prev, ConstRow cur, ConstRow next, int n, Row out0, Row out1)
+const ResampleDsp& resample_dsp()
 {
-    for (int x = 0; x < n; ++x) {
-        const S c = sample(cur[x]);
-        const S d = tdiv<S>(static_cast<S>(guard(sample(prev[x]), c) - guard(sample(next[x]), c) + 4), 8);
-        const S first = split_even_first(c, d);
-        out0[x] = byte(first);
-        out1[x] = byte(static_cast<S>(2 * c - first));
-    }
+    return cpu::table_for_active_level<ResampleDsp, resample_dsp_init>();
 }
 
-// Interlaced vertical step: rows 4k..4k+3 from the field samples T and B of
-// groups k-1, k, k+1. The nearer row of each field gets the small correction.
-[[gnu::always_inline]] inline void interlaced_group(ConstRow tp, ConstRow tc, ConstRow tn, ConstRow bp, ConstRow bc, ConstRow bn, int n,
-                      Row r0, Row r1, Row r2, Row r3)
+void upsample_row_mpeg1(const std::uint8_t* src, int n, std::uint8_t* dst)
 {
-    for (int x = 0; x < n; ++x) {
-        const S t = sample(tc[x]);
-        const S d = tdiv<S>(static_cast<S>(guard(sample(tp[x]), t) - guard(sample(tn[x]), t) + 8), 16);
-        const S t_near = split_3_1_near(t, d);
-        const S b = sample(bc[x]);
-        const S e = tdiv<S>(static_cast<S>(guard(sample(bn[x]), b) - guard(sample(bp[x]), b) + 8), 16);
-        const S b_near = split_3_1_near(b, e);
-        r0[x] = byte(t_near);
-        r2[x] = byte(static_cast<S>(4 * t - 3 * t_near));
-        r3[x] = byte(b_near);
-        r1[x] = byte(static_cast<S>(4 * b - 3 * b_near));
-    }
+    resample_dsp().upsample_row_mpeg1(src, n, dst);
 }
 
-// Field samples of a progressive-sited plane: the average of two rows.
-[[gnu::always_inline]] inline void average_rows(ConstRow a, ConstRow b, int n, Row out)
+void upsample_row_mpeg2(const std::uint8_t* src, int n, std::uint8_t* dst)
 {
-    for (int x = 0; x < n; ++x)
-        out[x] = byte(static_cast<S>((sample(a[x]) + sample(b[x]) + 1) >> 1));
+    resample_dsp().upsample_row_mpeg2(src, n, dst);
 }
 
-// Field samples of an interlaced-sited plane: (3 near + far) / 4.
-[[gnu::always_inline]] inline void weigh_rows(ConstRow near, ConstRow far, int n, Row out)
+void upsample_columns_progressive(std::uint8_t* plane, int width, int height)
 {
-    for (int x = 0; x < n; ++x)
-        out[x] = byte(static_cast<S>((3 * sample(near[x]) + sample(far[x]) + 2) >> 2));
+    resample_dsp().upsample_columns_progressive(plane, width, height);
 }
 
-std::uint8_t* row_at(std::uint8_t* plane, int width, int row)
+void upsample_columns_interlaced(std::uint8_t* plane, int width, int height)
 {
-    return plane + static_cast<long>(row) * width;
+    resample_dsp().upsample_columns_interlaced(plane, width, height);
 }
 
-}  // namespace
-
-DULM_KERNEL void upsample_row_mpeg1(const std::uint8_t* __restrict src, int n, std::uint8_t* __restrict dst)
+void columns_to_progressive(std::uint8_t* plane, int width, int height)
 {
-    auto pair = [&](int i, S a, S b, S c) {
-        const S first = split_even_first(b, tdiv<S>(static_cast<S>(guard(a, b) - guard(c, b) + 4), 8));
-        dst[2 * i] = byte(first);
-        dst[2 * i + 1] = byte(static_cast<S>(2 * b - first));
-    };
-    pair(0, sample(src[0]), sample(src[0]), sample(src[1]));
-    for (int i = 1; i < n - 1; ++i)
-        pair(i, sample(src[i - 1]), sample(src[i]), sample(src[i + 1]));
-    pair(n - 1, sample(src[n - 2]), sample(src[n - 1]), sample(src[n - 1]));
+    resample_dsp().columns_to_progressive(plane, width, height);
 }
 
-DULM_KERNEL void upsample_row_mpeg2(const std::uint8_t* __restrict src, int n, std::uint8_t* __restrict dst)
+void columns_to_interlaced(std::uint8_t* plane, int width, int height)
 {
-    // The (-1, 9, 9, -1)/16 half-sample filter written as a correction to b.
-    auto pair = [&](int i, S l, S b, S m, S q) {
-        l = guard(l, b);
-        m = guard(m, b);
-        q = guard(q, m);
-        dst[2 * i] = byte(b);
-        dst[2 * i + 1] =
-            byte(clamp255(static_cast<S>(b + tdiv<S>(static_cast<S>(9 * m - 7 * b - l - q + 8), 16))));
-    };
-    const S last = sample(src[n - 1]);
-    pair(0, sample(src[0]), sample(src[0]), sample(src[1]), sample(src[2]));
-    for (int i = 1; i < n - 2; ++i)
-        pair(i, sample(src[i - 1]), sample(src[i]), sample(src[i + 1]), sample(src[i + 2]));
-    pair(n - 2, sample(src[n - 3]), sample(src[n - 2]), last, last);
-    pair(n - 1, sample(src[n - 2]), last, last, last);
+    resample_dsp().columns_to_interlaced(plane, width, height);
 }
 
-DULM_KERNEL void upsample_columns_progressive(std::uint8_t* plane, int width, int height)
+void downsample_plane_mpeg1(const std::uint8_t* src, int width, int height, std::uint8_t* dst)
 {
-    const int rows = height / 2;
-    std::uint8_t saved[2][kStrip];
-    for (int x0 = 0; x0 < width; x0 += kStrip) {
-        const int n = std::min(kStrip, width - x0);
-        Row prev = saved[0];
-        Row cur = saved[1];
-        std::memcpy(prev, row_at(plane, width, 0) + x0, static_cast<std::size_t>(n));
-        for (int k = 0; k < rows; ++k) {
-            Row even = row_at(plane, width, 2 * k) + x0;
-            std::memcpy(cur, even, static_cast<std::size_t>(n));
-            ConstRow next = k + 1 < rows ? row_at(plane, width, 2 * k + 2) + x0 : cur;
-            progressive_pair(prev, cur, next, n, even, even + width);
-            std::swap(prev, cur);
-        }
-    }
+    resample_dsp().downsample_plane_mpeg1(src, width, height, dst);
 }
 
-DULM_KERNEL void upsample_columns_interlaced(std::uint8_t* plane, int width, int height)
+void downsample_fields_mpeg1(const std::uint8_t* src, int width, int height, std::uint8_t* dst)
 {
-    const int groups = height / 4;
-    std::uint8_t saved[4][kStrip];
-    for (int x0 = 0; x0 < width; x0 += kStrip) {
-        const int n = std::min(kStrip, width - x0);
-        Row tp = saved[0];
-        Row bp = saved[1];
-        Row tc = saved[2];
-        Row bc = saved[3];
-        std::memcpy(tp, row_at(plane, width, 0) + x0, static_cast<std::size_t>(n));
-        std::memcpy(bp, row_at(plane, width, 2) + x0, static_cast<std::size_t>(n));
-        for (int k = 0; k < groups; ++k) {
-            Row r0 = row_at(plane, width, 4 * k) + x0;
-            std::memcpy(tc, r0, static_cast<std::size_t>(n));
-            std::memcpy(bc, r0 + 2 * width, static_cast<std::size_t>(n));
-            const bool last = k + 1 == groups;
-            ConstRow tn = last ? tc : r0 + 4 * width;
-            ConstRow bn = last ? bc : r0 + 6 * width;
-            interlaced_group(tp, tc, tn, bp, bc, bn, n, r0, r0 + width, r0 + 2 * width, r0 + 3 * width);
-            std::swap(tp, tc);
-            std::swap(bp, bc);
-        }
-    }
+    resample_dsp().downsample_fields_mpeg1(src, width, height, dst);
 }
 
-DULM_KERNEL void columns_to_progressive(std::uint8_t* plane, int width, int height)
+void downsample_plane_mpeg2(const std::uint8_t* src, int width, int height, std::uint8_t* dst)
 {
-    // Rebuild the field samples T[k], B[k] with the interlaced downsampling
-    // weights, then spread the sequence T0, B0, T1, B1, ... progressively.
-    const int groups = height / 4;
-    std::uint8_t fields[4][kStrip];
-    for (int x0 = 0; x0 < width; x0 += kStrip) {
-        const int n = std::min(kStrip, width - x0);
-        Row prev_b = fields[0];
-        Row t = fields[1];
-        Row b = fields[2];
-        Row next_t = fields[3];
-        Row r0 = row_at(plane, width, 0) + x0;
-        weigh_rows(r0, r0 + 2 * width, n, t);
-        weigh_rows(r0 + 3 * width, r0 + width, n, b);
-        std::memcpy(prev_b, t, static_cast<std::size_t>(n));
-        for (int k = 0; k < groups; ++k) {
-            r0 = row_at(plane, width, 4 * k) + x0;
-            const bool last = k + 1 == groups;
-            if (!last)
-                weigh_rows(r0 + 4 * width, r0 + 6 * width, n, next_t);
-            ConstRow after_b = last ? b : next_t;
-            progressive_pair(prev_b, t, b, n, r0, r0 + width);
-            progressive_pair(t, b, after_b, n, r0 + 2 * width, r0 + 3 * width);
-            if (last)
-                break;
-            // Next group's B comes from rows not yet overwritten.
-            std::swap(prev_b, b);
-            std::swap(t, next_t);
-            weigh_rows(r0 + 7 * width, r0 + 5 * width, n, b);
-        }
-    }
+    resample_dsp().downsample_plane_mpeg2(src, width, height, dst);
 }
 
-DULM_KERNEL void columns_to_interlaced(std::uint8_t* plane, int width, int height)
+void downsample_fields_mpeg2(const std::uint8_t* src, int width, int height, std::uint8_t* dst)
 {
-    // Rebuild the progressive samples P[j] (T[k] = P[2k], B[k] = P[2k+1]),
-    // then spread them with the interlaced upsampler.
-    const int groups = height / 4;
-    std::uint8_t fields[6][kStrip];
-    for (int x0 = 0; x0 < width; x0 += kStrip) {
-        const int n = std::min(kStrip, width - x0);
-        Row tp = fields[0];
-        Row bp = fields[1];
-        Row tc = fields[2];
-        Row bc = fields[3];
-        Row tn = fields[4];
-        Row bn = fields[5];
-        Row r0 = row_at(plane, width, 0) + x0;
-        average_rows(r0, r0 + width, n, tc);
-        average_rows(r0 + 2 * width, r0 + 3 * width, n, bc);
-        std::memcpy(tp, tc, static_cast<std::size_t>(n));
-        std::memcpy(bp, bc, static_cast<std::size_t>(n));
-        for (int k = 0; k < groups; ++k) {
-            r0 = row_at(plane, width, 4 * k) + x0;
-            const bool last = k + 1 == groups;
-            if (!last) {
-                average_rows(r0 + 4 * width, r0 + 5 * width, n, tn);
-                average_rows(r0 + 6 * width, r0 + 7 * width, n, bn);
-            }
-            interlaced_group(tp, tc, last ? tc : tn, bp, bc, last ? bc : bn, n, r0, r0 + width,
-                             r0 + 2 * width, r0 + 3 * width);
-            std::swap(tp, tc);
-            std::swap(bp, bc);
-            std::swap(tc, tn);
-            std::swap(bc, bn);
-        }
-    }
-}
-
-DULM_KERNEL void downsample_plane_mpeg1(const std::uint8_t* __restrict src, int width, int height, std::uint8_t* __restrict dst)
-{
-    const int cw = width / 2;
-    for (int k = 0; k < height / 2; ++k) {
-        ConstRow a = src + static_cast<long>(2 * k) * width;
-        ConstRow b = a + width;
-        Row out = dst + static_cast<long>(k) * cw;
-        for (int i = 0; i < cw; ++i)
-            out[i] = byte(static_cast<S>((sample(a[2 * i]) + sample(a[2 * i + 1]) + sample(b[2 * i]) + sample(b[2 * i + 1]) + 2) >> 2));
-    }
-}
-
-DULM_KERNEL void downsample_fields_mpeg1(const std::uint8_t* __restrict src, int width, int height, std::uint8_t* __restrict dst)
-{
-    const int cw = width / 2;
-    for (int k = 0; k < height / 4; ++k) {
-        ConstRow r0 = src + static_cast<long>(4 * k) * width;
-        ConstRow r1 = r0 + width;
-        ConstRow r2 = r1 + width;
-        ConstRow r3 = r2 + width;
-        Row top = dst + static_cast<long>(2 * k) * cw;
-        Row bottom = top + cw;
-        for (int i = 0; i < cw; ++i) {
-            const int x = 2 * i;
-            top[i] = byte(static_cast<S>(
-                (3 * (sample(r0[x]) + sample(r0[x + 1])) + sample(r2[x]) + sample(r2[x + 1]) + 4) >> 3));
-            bottom[i] = byte(static_cast<S>(
-                (sample(r1[x]) + sample(r1[x + 1]) + 3 * (sample(r3[x]) + sample(r3[x + 1])) + 4) >> 3));
-        }
-    }
-}
-
-DULM_KERNEL void downsample_plane_mpeg2(const std::uint8_t* __restrict src, int width, int height, std::uint8_t* __restrict dst)
-{
-    const int cw = width / 2;
-    for (int k = 0; k < height / 2; ++k) {
-        ConstRow a = src + static_cast<long>(2 * k) * width;
-        ConstRow b = a + width;
-        Row out = dst + static_cast<long>(k) * cw;
-        for (int i = 0; i < cw; ++i)
-            out[i] = byte(static_cast<S>((sample(a[2 * i]) + sample(b[2 * i]) + 1) >> 1));
-    }
-}
-
-DULM_KERNEL void downsample_fields_mpeg2(const std::uint8_t* __restrict src, int width, int height, std::uint8_t* __restrict dst)
-{
-    const int cw = width / 2;
-    for (int k = 0; k < height / 4; ++k) {
-        ConstRow r0 = src + static_cast<long>(4 * k) * width;
-        ConstRow r1 = r0 + width;
-        ConstRow r2 = r1 + width;
-        ConstRow r3 = r2 + width;
-        Row top = dst + static_cast<long>(2 * k) * cw;
-        Row bottom = top + cw;
-        for (int i = 0; i < cw; ++i) {
-            const int x = 2 * i;
-            top[i] = byte(static_cast<S>((3 * sample(r0[x]) + sample(r2[x]) + 2) >> 2));
-            bottom[i] = byte(static_cast<S>((sample(r1[x]) + 3 * sample(r3[x]) + 2) >> 2));
-        }
-    }
+    resample_dsp().downsample_fields_mpeg2(src, width, height, dst);
 }
 
 }  // namespace resample

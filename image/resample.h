@@ -18,13 +18,13 @@ namespace resample {
 // prove them equal to the plain case-by-case rules.
 
 template <typename T>
-constexpr T min_of(T a, T b)
+[[gnu::always_inline]] constexpr T min_of(T a, T b)
 {
     return a < b ? a : b;
 }
 
 template <typename T>
-constexpr T max_of(T a, T b)
+[[gnu::always_inline]] constexpr T max_of(T a, T b)
 {
     return a > b ? a : b;
 }
@@ -32,7 +32,7 @@ constexpr T max_of(T a, T b)
 // A neighbour n as seen from the centre c: c itself across a strong edge
 // (a difference of 64 or more).
 template <typename T>
-constexpr T guard(T n, T c)
+[[gnu::always_inline]] constexpr T guard(T n, T c)
 {
     const T d = static_cast<T>(n - c);
     const T magnitude = d < 0 ? static_cast<T>(-d) : d;
@@ -40,14 +40,14 @@ constexpr T guard(T n, T c)
 }
 
 template <typename T>
-constexpr T clamp255(T v)
+[[gnu::always_inline]] constexpr T clamp255(T v)
 {
     return min_of<T>(max_of<T>(v, 0), 255);
 }
 
 // Integer division truncating toward zero, as C++ divides.
 template <typename T>
-constexpr T tdiv(T a, T b)
+[[gnu::always_inline]] constexpr T tdiv(T a, T b)
 {
     return static_cast<T>(a / b);
 }
@@ -61,7 +61,7 @@ struct Pair {
 // both in 0..255: first is x + d limited to what keeps second in range.
 // Valid for the steps the kernels produce (|d| < 128).
 template <typename T>
-constexpr T split_even_first(T x, T d)
+[[gnu::always_inline]] constexpr T split_even_first(T x, T d)
 {
     const T low = max_of<T>(0, static_cast<T>(2 * x - 255));
     const T high = min_of<T>(255, static_cast<T>(2 * x));
@@ -77,7 +77,7 @@ constexpr Pair split_even(int x, int d)
 // Splits x by step d into (near, far) with 3 * near + far == 4x: near is
 // x + d, moved by a third of what far would overshoot the range by.
 template <typename T>
-constexpr T split_3_1_near(T x, T d)
+[[gnu::always_inline]] constexpr T split_3_1_near(T x, T d)
 {
     const T up = static_cast<T>(x + d);
     const T far = static_cast<T>(x - 3 * d);
@@ -94,6 +94,9 @@ constexpr Pair split_3_1(int x, int d)
     return {near, 4 * x - 3 * near};
 }
 
+// The kernels, run through the table of the active instruction-set level
+// (resample_dsp.h).
+//
 // Row kernels: n chroma samples become 2n samples (n >= 2 for MPEG-1,
 // n >= 3 for MPEG-2).
 void upsample_row_mpeg1(const std::uint8_t* src, int n, std::uint8_t* dst);

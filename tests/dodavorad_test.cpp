@@ -7,6 +7,7 @@
 
 #include "image/image.h"
 #include "modules/dodavorad/count.h"
+#include "modules/dodavorad/dsp.h"
 #include "modules/dodavorad/levels.h"
 #include "modules/dodavorad/ring.h"
 #include "modules/dodavorad/spatial.h"
@@ -14,6 +15,7 @@
 #include "core/registry.h"
 #include "tests/support/test_modules.h"
 #include "tests/support/capture.h"
+#include "tests/support/cpu_levels.h"
 #include "tests/support/run.h"
 
 using namespace dodavorad;
@@ -23,21 +25,15 @@ using Plane = std::vector<std::uint8_t>;
 namespace {
 
 struct Rows {
-    std::vector<std::uint8_t> a, b;
     std::vector<std::uint16_t> wide;
-    explicit Rows(int width)
-        : a(static_cast<std::size_t>(width)),
-          b(static_cast<std::size_t>(width)),
-          wide(wide_row_count * (static_cast<std::size_t>(width) + 2))
-    {
-    }
-    RowBuffers buffers() { return {a.data(), b.data(), wide.data()}; }
+    explicit Rows(int width) : wide(wide_row_count * (static_cast<std::size_t>(width) + 2)) {}
+    RowBuffers buffers() { return {wide.data()}; }
 };
 
-std::int64_t pass(Plane& p, int w, int h, int level, KernelPath path = KernelPath::fastest)
+std::int64_t pass(Plane& p, int w, int h, int level)
 {
     Rows rows(w);
-    return filter_pass(p.data(), w, h, rows.buffers(), level, path);
+    return filter_pass(p.data(), w, h, rows.buffers(), level);
 }
 
 }  // namespace
@@ -105,7 +101,9 @@ TEST(DodavoradSpatial, OnePixelLineSurvives)
 
 TEST(DodavoradSpatial, InteriorKernelMatchesThePlainRule)
 {
-    // The vectorised row kernel against the rule written out per pixel.
+    // The vectorised row kernel against the rule written out per pixel, at
+    // every level this processor has.
+    testing_levels::for_each([](cpu::Level cpu_level) {
     std::mt19937 rng(5);
     for (const int level : {1, 3, 9, 40, 254, 255, 1000}) {
         const int w = 301;
@@ -116,14 +114,22 @@ TEST(DodavoradSpatial, InteriorKernelMatchesThePlainRule)
                 v = static_cast<std::uint8_t>(100 + static_cast<int>(rng() % 30) + (rng() % 17 == 0 ? 100 : 0));
         }
         std::vector<std::uint8_t> out(w, 0);
+        // Widened rows with a 0 on both sides.
         std::vector<std::uint16_t> wide[3];
+        const DenoiseDsp& dsp = denoise_dsp();
         for (int k = 0; k < 3; ++k) {
-            wide[k].resize(w);
-            widen_row(rows[k].data(), w, wide[k].data());
+            wide[k].assign(w + 2, 0);
+            dsp.widen_row(rows[k].data(), w, wide[k].data() + 1);
         }
-        const std::int64_t changes =
-            filter_row_interior(wide[0].data(), wide[1].data(), wide[2].data(), w, level, out.data());
+        const std::int64_t changes = dsp.filter_row(wide[0].data() + 1, wide[1].data() + 1, wide[2].data() + 1, w,
+                                                    level, false, out.data(), nullptr, nullptr);
+        // The first and last pixels of the row follow the edge rule.
         std::int64_t expected_changes = 0;
+        for (const int x : {0, w - 1}) {
+            const int c = rows[1][static_cast<std::size_t>(x)];
+            const int v = out[static_cast<std::size_t>(x)];
+            expected_changes += (v - c) * (v - c);
+        }
         for (int x = 1; x < w - 1; ++x) {
             const int c = rows[1][static_cast<std::size_t>(x)];
             int sum = c;
@@ -140,11 +146,12 @@ TEST(DodavoradSpatial, InteriorKernelMatchesThePlainRule)
                 }
             }
             const int v = count >= 6 ? (sum + count / 2) / count : c;
-            ASSERT_EQ(out[static_cast<std::size_t>(x)], v) << "level " << level << " x " << x;
+            ASSERT_EQ(out[static_cast<std::size_t>(x)], v) << "level " << level << " x " << x << testing_levels::at(cpu_level);
             expected_changes += (v - c) * (v - c);
         }
-        EXPECT_EQ(changes, expected_changes);
+        EXPECT_EQ(changes, expected_changes) << testing_levels::at(cpu_level);
     }
+    });
 }
 
 TEST(DodavoradLevels, SquareRootOfEveryBrightness)
@@ -525,12 +532,16 @@ TEST(DodavoradTemporal, MatchesThePlainRuleOnRandomRings)
             Frame out(w, h, 0, 0, 0);
             temporal_average(out.img, ring, k);
             const PlaneLevels& l = levels[static_cast<std::size_t>(k)];
+            // Slot j's plane c holds pixel i at (3j + c) x pixels + i.
+            const auto sample = [&](int j, int c, std::size_t i) {
+                return static_cast<int>(store[static_cast<std::size_t>(3 * j + c) * pixels + i]);
+            };
             for (std::size_t i = 0; i < pixels; ++i) {
-                const std::uint8_t* centre = store.data() + (i * static_cast<std::size_t>(slots) + static_cast<std::size_t>(k)) * 3;
+                const int centre[3] = {sample(k, 0, i), sample(k, 1, i), sample(k, 2, i)};
                 int sum[3] = {centre[0], centre[1], centre[2]};
                 int n = 1;
                 for (int j = 0; j < slots; ++j) {
-                    const std::uint8_t* t = store.data() + (i * static_cast<std::size_t>(slots) + static_cast<std::size_t>(j)) * 3;
+                    const int t[3] = {sample(j, 0, i), sample(j, 1, i), sample(j, 2, i)};
                     if (j == k || std::abs(t[0] - centre[0]) > l.y || std::abs(t[1] - centre[1]) > l.cb ||
                         std::abs(t[2] - centre[2]) > l.cr)
                         continue;
@@ -585,24 +596,23 @@ std::int64_t plain_pass(const Plane& old, int w, int h, int level, Plane& out)
 TEST(DodavoradSpatial, PassMatchesThePlainRuleOnRandomPlanes)
 {
     // In place, every pixel is computed from the values the plane had
-    // before the pass, edges and corners included; the processor's fastest
-    // rows and the portable ones, on widths with and without a partial
-    // vector.
+    // before the pass, edges and corners included; at every level this
+    // processor has, on widths with and without a partial vector.
     std::mt19937 rng(23);
     const std::vector<std::pair<int, int>> sizes = {{41, 13}, {3, 3}, {64, 4}, {97, 5}};
     for (const int level : {0, 2, 7, 255, 300}) {
         for (const auto& [w, h] : sizes) {
-            for (const KernelPath path : {KernelPath::fastest, KernelPath::portable}) {
+            testing_levels::for_each([&, w = w, h = h](cpu::Level cpu_level) {
                 Plane plane(static_cast<std::size_t>(w * h));
                 for (auto& v : plane)
                     v = static_cast<std::uint8_t>(90 + rng() % 15 + (rng() % 11 == 0 ? 120 : 0));
                 Plane expected;
                 const std::int64_t expected_changes = plain_pass(plane, w, h, level, expected);
                 const std::string where = "level " + std::to_string(level) + " " + std::to_string(w) + "x" +
-                                          std::to_string(h) + (path == KernelPath::portable ? " portable" : "");
-                EXPECT_EQ(pass(plane, w, h, level, path), expected_changes) << where;
+                                          std::to_string(h) + testing_levels::at(cpu_level);
+                EXPECT_EQ(pass(plane, w, h, level), expected_changes) << where;
                 EXPECT_EQ(plane, expected) << where;
-            }
+            });
         }
     }
 }
@@ -742,7 +752,7 @@ TEST(DodavoradLevels, ThresholdsMatchTheHistogramRulesOnRandomFrames)
 
 TEST(DodavoradLevels, BrightnessOfEveryColour)
 {
-    // All 2^24 colours once, through both paths.
+    // All 2^24 colours once, at every level this processor has.
     const std::size_t n = std::size_t{1} << 24;
     Plane y(n);
     Plane cb(n);
@@ -752,18 +762,18 @@ TEST(DodavoradLevels, BrightnessOfEveryColour)
         cb[i] = static_cast<std::uint8_t>(i >> 8);
         cr[i] = static_cast<std::uint8_t>(i >> 16);
     }
-    for (const KernelPath path : {KernelPath::fastest, KernelPath::portable}) {
+    testing_levels::for_each([&](cpu::Level level) {
         Plane out(n);
-        brightness_of_pixels(y.data(), cb.data(), cr.data(), n, out.data(), path);
+        brightness_of_pixels(y.data(), cb.data(), cr.data(), n, out.data());
         for (std::size_t i = 0; i < n; ++i) {
             const int red = 2 * cr[i] - 256;
             const int blue = 2 * cb[i] - 256;
-            ASSERT_EQ(out[i], brightness(y[i] * y[i] + red * red + blue * blue)) << i;
+            ASSERT_EQ(out[i], brightness(y[i] * y[i] + red * red + blue * blue)) << i << testing_levels::at(level);
         }
-    }
+    });
 }
 
-TEST(DodavoradLevels, CountsAgainstThresholdsOnBothPaths)
+TEST(DodavoradLevels, CountsAgainstThresholdsAtEveryLevel)
 {
     // More blocks than the byte lanes hold, a partial block, and the
     // thresholds at both ends of the byte range.
@@ -777,14 +787,14 @@ TEST(DodavoradLevels, CountsAgainstThresholdsOnBothPaths)
     for (const std::uint8_t v : values)
         for (std::size_t t = 0; t < thresholds.size(); ++t)
             expected[t] += v <= thresholds[t];
-    for (const KernelPath path : {KernelPath::fastest, KernelPath::portable}) {
-        EXPECT_EQ(count_at_most(values.data(), n, thresholds, path), expected);
+    testing_levels::for_each([&](cpu::Level level) {
+        EXPECT_EQ(count_at_most(values.data(), n, thresholds), expected) << testing_levels::at(level);
         // The same values handed over in pieces.
-        AtMostCounter counter(thresholds, path);
+        AtMostCounter counter(thresholds);
         for (std::size_t first = 0; first < n; first += 1000)
             counter.add(values.data() + first, std::min<std::size_t>(1000, n - first));
-        EXPECT_EQ(counter.counts(), expected);
-    }
+        EXPECT_EQ(counter.counts(), expected) << testing_levels::at(level);
+    });
 }
 
 TEST(DodavoradLevels, DetectionMatchesItsStepsOnRandomFrames)

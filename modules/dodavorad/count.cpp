@@ -2,40 +2,18 @@
 
 #include <algorithm>
 
+#include "modules/dodavorad/dsp.h"
+
 namespace dodavorad {
 
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void count_blocks(const std::uint8_t* __restrict values,
-                                                                             std::size_t blocks,
-                                                                             const Thresholds& thresholds,
-                                                                             CountLanes& pending)
-{
-    // Fresh local lanes, which the compiler keeps in registers.
-    std::uint8_t lanes[kThresholds][kCountLanes] = {};
-    for (std::size_t b = 0; b < blocks; ++b, values += kCountLanes)
-        // Unrolled, so that the block loop stays outermost.
-#pragma GCC unroll 16
-        for (std::size_t t = 0; t < kThresholds; ++t)
-            for (std::size_t l = 0; l < kCountLanes; ++l)
-                lanes[t][l] = static_cast<std::uint8_t>(lanes[t][l] + (values[l] <= thresholds[t]));
-    for (std::size_t t = 0; t < kThresholds; ++t)
-        for (std::size_t l = 0; l < kCountLanes; ++l)
-            pending[t][l] = static_cast<std::uint8_t>(pending[t][l] + lanes[t][l]);
-}
-
-AtMostCounter::AtMostCounter(const Thresholds& thresholds, KernelPath path)
-    : thresholds_(thresholds), fast_(path == KernelPath::fastest && cpu_has_avx512())
-{
-}
+AtMostCounter::AtMostCounter(const Thresholds& thresholds) : thresholds_(thresholds), dsp_(&denoise_dsp()) {}
 
 void AtMostCounter::add(const std::uint8_t* values, std::size_t n)
 {
     std::size_t blocks = n / kCountLanes;
     while (blocks > 0) {
         const std::size_t run = std::min(blocks, kMaxPendingBlocks - pending_blocks_);
-        if (fast_)
-            count_blocks_avx512(values, run, thresholds_, lanes_);
-        else
-            count_blocks(values, run, thresholds_, lanes_);
+        dsp_->count_blocks(values, run, thresholds_, lanes_);
         values += run * kCountLanes;
         blocks -= run;
         pending_blocks_ += run;
@@ -86,9 +64,9 @@ int answer_from(int k0)
     return std::max(k0, 1) - 1;
 }
 
-Counts count_at_most(const std::uint8_t* values, std::size_t n, const Thresholds& thresholds, KernelPath path)
+Counts count_at_most(const std::uint8_t* values, std::size_t n, const Thresholds& thresholds)
 {
-    AtMostCounter counter(thresholds, path);
+    AtMostCounter counter(thresholds);
     counter.add(values, n);
     return counter.counts();
 }

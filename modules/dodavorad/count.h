@@ -9,9 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "modules/dodavorad/kernel_path.h"
 
 namespace dodavorad {
+
+struct DenoiseDsp;
 
 inline constexpr int kThresholds = 16;
 inline constexpr std::size_t kCountLanes = 64;
@@ -25,7 +26,7 @@ using CountLanes = std::array<std::array<std::uint8_t, kCountLanes>, kThresholds
 // Counts values <= each of sixteen thresholds over any number of calls.
 class AtMostCounter {
 public:
-    explicit AtMostCounter(const Thresholds& thresholds, KernelPath path = KernelPath::fastest);
+    explicit AtMostCounter(const Thresholds& thresholds);
 
     void add(const std::uint8_t* values, std::size_t n);
     Counts counts();
@@ -34,15 +35,14 @@ private:
     void flush();
 
     Thresholds thresholds_;
-    bool fast_;
+    const DenoiseDsp* dsp_;
     CountLanes lanes_{};
     std::size_t pending_blocks_ = 0;
     Counts totals_{};
 };
 
 // Counts of `n` values against the thresholds.
-Counts count_at_most(const std::uint8_t* values, std::size_t n, const Thresholds& thresholds,
-                     KernelPath path = KernelPath::fastest);
+Counts count_at_most(const std::uint8_t* values, std::size_t n, const Thresholds& thresholds);
 
 // Thresholds first, first + step, ...; those past `last` repeat it.
 Thresholds spaced_thresholds(int first, int step, int last);
@@ -57,12 +57,8 @@ int first_reaching(const Counts& counts, std::int64_t budget);
 // max(k0, 1) - 1.
 int answer_from(int k0);
 
-// The row kernels: add to lanes[t][l] the number of `blocks` blocks of 64
-// values whose value in lane l is <= thresholds[t]. At most
-// kMaxPendingBlocks may be pending in the lanes.
-void count_blocks(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds, CountLanes& lanes);
-// Needs AVX-512 (cpu_has_avx512).
-void count_blocks_avx512(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds,
-                         CountLanes& lanes);
+// The row kernel (DenoiseDsp::count_blocks) adds to lanes[t][l] the number
+// of `blocks` blocks of 64 values whose value in lane l is <= thresholds[t].
+// At most kMaxPendingBlocks may be pending in the lanes.
 
 }  // namespace dodavorad

@@ -305,10 +305,7 @@ void lay_out(CleanState& s, std::uint8_t* block, int slots, int width, int heigh
     p += pixels;
     s.detection_scratch = p;
     p += detection_scratch_bytes(width);
-    s.rows.old_row = p;
-    s.rows.new_row = p + width;
     // The widened rows start on a 16-bit boundary.
-    p += 2 * static_cast<std::size_t>(width);
     p += reinterpret_cast<std::uintptr_t>(p) % alignof(std::uint16_t);
     s.rows.wide = reinterpret_cast<std::uint16_t*>(p);
 }

@@ -3,50 +3,18 @@
 #include <algorithm>
 
 #include "modules/dodavorad/count.h"
+#include "modules/dodavorad/dsp.h"
 
 namespace dodavorad {
 
 namespace {
 
-// Differences of the pairs around the middle pixels 1 ... width-2 of a row,
-// 255 where the middle pixel is outside the mask and in the padding up to
-// whole blocks. 255 is never counted: a budget of at most 95 % of the pairs
-// is always reached by k = 254.
-constexpr std::uint8_t kUncounted = 255;
-
-// Pairs x - 2 and x for x = first + 2 ... first + count + 1; out[i] for
-// pair first + i.
-template <int Count>
-inline void pair_difference_run(const std::uint8_t* __restrict p, const std::uint8_t* __restrict m,
-                                std::uint8_t* __restrict out)
-{
-    for (int i = 0; i < Count; ++i) {
-        const std::uint8_t a = p[i + 2];
-        const std::uint8_t b = p[i];
-        const std::uint8_t high = a > b ? a : b;
-        const std::uint8_t low = a > b ? b : a;
-        const auto d = static_cast<std::uint8_t>(high - low);
-        out[i] = m[i + 1] != 0 ? d : kUncounted;
-    }
-}
-
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void pair_differences(
-    const std::uint8_t* __restrict p, const std::uint8_t* __restrict m, int width, std::uint8_t* __restrict out)
-{
-    // Runs of 64 have no loop tail to vectorise; the last run overlaps the
-    // one before it rather than leaving a tail of single pairs.
-    constexpr int kRun = 64;
-    const int pairs = width - 2;
-    if (pairs < kRun) {
-        for (int i = 0; i < pairs; ++i)
-            pair_difference_run<1>(p + i, m + i, out + i);
-        return;
-    }
-    for (int i = 0; i + kRun <= pairs; i += kRun)
-        pair_difference_run<kRun>(p + i, m + i, out + i);
-    if (pairs % kRun != 0)
-        pair_difference_run<kRun>(p + pairs - kRun, m + pairs - kRun, out + pairs - kRun);
-}
+// Pair differences of this value are never counted: a budget of at most
+// 95 % of the pairs is always reached by k = 254. The pair rows hold it
+// where the middle pixel is outside the mask and in the padding up to whole
+// blocks.
+constexpr std::uint8_t kUncounted = kUncountedPair;
+static_assert(kUncounted == 255);
 
 // What the rules need of the mask besides the pixels themselves.
 struct MaskTotals {
@@ -59,29 +27,11 @@ struct MaskTotals {
 // bits: 255 x kRunPixels < 2^31.
 constexpr int kRunPixels = 1 << 23;
 
-struct RowTotals {
-    std::int32_t masked;
-    std::int32_t luma;
-};
-
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] RowTotals row_totals(const std::uint8_t* __restrict m,
-                                                                                const std::uint8_t* __restrict y,
-                                                                                int width)
-{
-    std::int32_t masked = 0;
-    std::int32_t luma = 0;
-    for (int x = 0; x < width; ++x) {
-        masked += m[x];
-        luma += static_cast<std::uint8_t>(y[x] & -m[x]);  // mask bytes are 0 or 1
-    }
-    return {masked, luma};
-}
-
 void add_row_totals(MaskTotals& t, const std::uint8_t* m, const std::uint8_t* luma, int width)
 {
     std::int64_t masked = 0;
     for (int first = 0; first < width; first += kRunPixels) {
-        const RowTotals run = row_totals(m + first, luma + first, std::min(kRunPixels, width - first));
+        const RowTotals run = denoise_dsp().row_totals(m + first, luma + first, std::min(kRunPixels, width - first));
         masked += run.masked;
         t.luma += run.luma;
     }
@@ -112,7 +62,7 @@ public:
     void add_row(const std::uint8_t* mask, int width, int y, std::uint8_t* scratch)
     {
         const auto offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        pair_differences(plane_ + offset, mask + offset, width, scratch);
+        denoise_dsp().pair_differences(plane_ + offset, mask + offset, width, scratch);
         counter_.add(scratch, padded_row_bytes(width - 2));
     }
 

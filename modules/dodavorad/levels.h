@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "image/image.h"
-#include "modules/dodavorad/kernel_path.h"
 
 namespace dodavorad {
 
@@ -26,7 +25,7 @@ std::uint8_t brightness(int v);
 
 // The brightness of n pixels.
 void brightness_of_pixels(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::size_t n,
-                          std::uint8_t* out, KernelPath path = KernelPath::fastest);
+                          std::uint8_t* out);
 
 // Writes each pixel's brightness into `mask` and returns the threshold that
 // excludes the darkest fifth of the frame.

@@ -1,14 +1,12 @@
-// The frame ring of the denoiser, stored pixel-major: the Y, Cb, Cr bytes of
-// pixel i in slot k lie at (i x slots + k) x 3, so the temporal stage reads
-// all slots of one pixel from consecutive bytes.
+// The frame ring of the denoiser: one Y, one Cb and one Cr plane per slot,
+// so storing a frame is three copies and the temporal stage reads each
+// slot's planes as plain rows.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "image/image.h"
-#include "modules/dodavorad/kernel_path.h"
 #include "modules/dodavorad/levels.h"
 
 namespace dodavorad {
@@ -17,13 +15,19 @@ struct FrameRing {
     int width;
     int height;
     int slots;
-    std::uint8_t* pixels;            // slots x width x height x 3 bytes
-    PlaneLevels* levels;             // one per slot
-    int* interlaced;                 // the frame flag of each slot
+    std::uint8_t* pixels;  // slots x 3 planes of width x height bytes: Y, Cb, Cr of slot 0, then slot 1, ...
+    PlaneLevels* levels;   // one per slot
+    int* interlaced;       // the frame flag of each slot
 
-    std::size_t at(std::size_t pixel, int slot) const
+    std::size_t plane_bytes() const
     {
-        return (pixel * static_cast<std::size_t>(slots) + static_cast<std::size_t>(slot)) * 3;
+        return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    }
+
+    // Plane 0 (Y), 1 (Cb) or 2 (Cr) of a slot.
+    std::uint8_t* plane(int slot, int p) const
+    {
+        return pixels + (static_cast<std::size_t>(slot) * 3 + static_cast<std::size_t>(p)) * plane_bytes();
     }
 };
 
@@ -38,8 +42,7 @@ void restore_left_half(Image444& image, const FrameRing& ring, int slot);
 void temporal_average(Image444& image, const FrameRing& ring, int slot);
 
 // store_slot(ring, image, store) followed by temporal_average(image, ring,
-// centre), in one sweep over the ring where the processor allows.
-void store_and_average(Image444& image, FrameRing& ring, int store, int centre,
-                       KernelPath path = KernelPath::fastest);
+// centre), in one sweep over the frame.
+void store_and_average(Image444& image, FrameRing& ring, int store, int centre);
 
 }  // namespace dodavorad

@@ -1,5 +1,6 @@
 #include "modules/rodizirer/modes.h"
 
+#include "modules/rodizirer/dsp.h"
 #include "modules/rodizirer/mask.h"
 
 #include <algorithm>
@@ -23,15 +24,6 @@ std::uint8_t* row(std::uint8_t* plane, int width, int y)
 const std::uint8_t* row(const std::uint8_t* plane, int width, int y)
 {
     return plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-}
-
-// Marked odd pixels of row y+1 become the average of rows y and y+2.
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] void interpolate_row(
-    std::uint8_t* __restrict out, const std::uint8_t* __restrict above, const std::uint8_t* __restrict own,
-    const std::uint8_t* __restrict below, int width)
-{
-    for (int x = 0; x < width; ++x)
-        out[x] = static_cast<std::uint8_t>(out[x] != 0 ? average(above[x], below[x]) : own[x]);
 }
 
 // The last pair has no line below: marked pixels of the last line double the
@@ -113,7 +105,7 @@ void deint_simple(std::uint8_t* dst, const std::uint8_t* src, int width, int hei
 {
     for (int y = 0; y <= height - 4; y += 2) {
         std::memcpy(row(dst, width, y), row(src, width, y), static_cast<std::size_t>(width));
-        interpolate_row(row(dst, width, y + 1), row(src, width, y), row(src, width, y + 1), row(src, width, y + 2),
+        deint_dsp().interpolate_row(row(dst, width, y + 1), row(src, width, y), row(src, width, y + 1), row(src, width, y + 2),
                         width);
     }
     double_last_line(dst, src, width, height);

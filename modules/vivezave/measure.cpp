@@ -3,43 +3,38 @@
 #include <algorithm>
 
 #include "modules/common.h"
+#include "modules/vivezave/comb_dsp.h"
+#include "modules/vivezave/comb_kernels.h"
 
 namespace vivezave {
 
-[[gnu::target_clones("arch=x86-64-v4", "avx2", "default")]] int count_comb_row(const CombRows& rows, int width,
-                                                                               int threshold)
+void comb_fill_generic(CombDsp& dsp)
 {
-    const std::uint8_t* __restrict p0y = rows.p0[0];
-    const std::uint8_t* __restrict p0b = rows.p0[1];
-    const std::uint8_t* __restrict p0r = rows.p0[2];
-    const std::uint8_t* __restrict q1y = rows.q1[0];
-    const std::uint8_t* __restrict q1b = rows.q1[1];
-    const std::uint8_t* __restrict q1r = rows.q1[2];
-    const std::uint8_t* __restrict p2y = rows.p2[0];
-    const std::uint8_t* __restrict p2b = rows.p2[1];
-    const std::uint8_t* __restrict p2r = rows.p2[2];
-    const std::uint8_t* __restrict q3y = rows.q3[0];
-    const std::uint8_t* __restrict q3b = rows.q3[1];
-    const std::uint8_t* __restrict q3r = rows.q3[2];
-    int count = 0;
-    for (int x = 0; x < width; ++x) {
-        const int ay = p0y[x] - q1y[x];
-        const int ab = p0b[x] - q1b[x];
-        const int ar = p0r[x] - q1r[x];
-        const int by = p2y[x] - q1y[x];
-        const int bb = p2b[x] - q1b[x];
-        const int br = p2r[x] - q1r[x];
-        const int cy = q3y[x] - p2y[x];
-        const int cb = q3b[x] - p2b[x];
-        const int cr = q3r[x] - p2r[x];
-        const int a_dot_b = ay * by + ab * bb + ar * br;
-        const int b_dot_c = by * cy + bb * cb + br * cr;
-        const int aa = ay * ay + ab * ab + ar * ar;
-        const int bsq = by * by + bb * bb + br * br;
-        const int cc = cy * cy + cb * cb + cr * cr;
-        count += (a_dot_b >= -3) & (b_dot_c <= 3) & (aa > threshold) & (bsq > threshold) & (cc > threshold);
-    }
-    return count;
+    fill_from_kernels(dsp);
+}
+
+void comb_dsp_init(CombDsp& dsp, cpu::Level level)
+{
+    comb_fill_generic(dsp);
+#if defined(__x86_64__)
+    if (cpu::includes(level, cpu::Level::avx2))
+        comb_fill_avx2(dsp);
+    if (cpu::includes(level, cpu::Level::avx512))
+        comb_fill_avx512(dsp);
+#else
+    // The generic loop vectorises well for NEON.
+    static_cast<void>(level);
+#endif
+}
+
+const CombDsp& comb_dsp()
+{
+    return cpu::table_for_active_level<CombDsp, comb_dsp_init>();
+}
+
+int count_comb_row(const CombRows& rows, int width, int threshold)
+{
+    return comb_dsp().count_comb_row(rows, width, threshold);
 }
 
 int measure_ill(const Image444& p, const Image444& q, int noise)
@@ -50,6 +45,7 @@ int measure_ill(const Image444& p, const Image444& q, int noise)
         const std::uint8_t* base = plane == 0 ? img.y : (plane == 1 ? img.cb : img.cr);
         return base + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
     };
+    const CombDsp& dsp = comb_dsp();
     int count = 0;
     for (int y = 0; y + 3 <= p.height - 1; y += 2) {
         CombRows rows{};
@@ -59,7 +55,7 @@ int measure_ill(const Image444& p, const Image444& q, int noise)
             rows.p2[k] = row(p, k, y + 2);
             rows.q3[k] = row(q, k, y + 3);
         }
-        count += count_comb_row(rows, w, threshold);
+        count += dsp.count_comb_row(rows, w, threshold);
     }
     return count;
 }

@@ -1,10 +1,12 @@
-#include "modules/dodavorad/levels_avx512.h"
+#include "modules/dodavorad/x86/avx512.h"
 
 // GCC 12's unmasked AVX-512 conversions pass an undefined vector as the
 // merge source, which its own uninitialised-use warnings then flag.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
+
+#include "modules/dodavorad/kernels.h"
 
 namespace dodavorad {
 
@@ -13,14 +15,14 @@ namespace {
 using Vec = __m512i;
 
 // 2 x value - 256 for 32 chroma bytes, in 16-bit lanes.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Vec centred(__m256i chroma)
+inline Vec centred(__m256i chroma)
 {
     return _mm512_sub_epi16(_mm512_slli_epi16(_mm512_cvtepu8_epi16(chroma), 1), _mm512_set1_epi16(256));
 }
 
 // floor(sqrt(v / 3)) of 16 sums, as root_of_third: v times the float
 // nearest 1/3, rounded root, truncated.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Vec root_of_third(Vec v)
+inline Vec root_of_third(Vec v)
 {
     const __m512 third = _mm512_set1_ps(1.0F / 3.0F);
     return _mm512_cvttps_epi32(_mm512_sqrt_ps(_mm512_mul_ps(_mm512_cvtepi32_ps(v), third)));
@@ -29,7 +31,7 @@ using Vec = __m512i;
 // Brightness of 32 pixels in 16-bit lanes. Y^2 + (2Cr-256)^2 is one
 // multiply-add of (Y, Cr') pairs with themselves, (2Cb-256)^2 another of
 // (Cb', 0) pairs; the unpacks and the final pack undo each other's order.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Vec brightness32(__m256i y, __m256i cb, __m256i cr)
+inline Vec brightness32(__m256i y, __m256i cb, __m256i cr)
 {
     const Vec luma = _mm512_cvtepu8_epi16(y);
     const Vec red = centred(cr);
@@ -44,17 +46,17 @@ using Vec = __m512i;
     return _mm512_packs_epi32(root_of_third(lo), root_of_third(hi));
 }
 
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline __m256i half(const std::uint8_t* p)
+inline __m256i half(const std::uint8_t* p)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
 }  // namespace
 
-[[gnu::target("avx512f,avx512bw,avx512vl")]] void write_brightness_avx512(const std::uint8_t* y, const std::uint8_t* cb,
-                                                                const std::uint8_t* cr, std::size_t blocks,
-                                                                std::uint8_t* out)
+void brightness_avx512(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::size_t n,
+                       std::uint8_t* out)
 {
+    const std::size_t blocks = n / 64;
     for (std::size_t b = 0; b < blocks; ++b) {
         const std::size_t at = b * 64;
         const Vec first = brightness32(half(y + at), half(cb + at), half(cr + at));
@@ -65,6 +67,8 @@ using Vec = __m512i;
         const Vec order = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
         _mm512_storeu_si512(out + at, _mm512_permutexvar_epi64(order, packed));
     }
+    const std::size_t done = blocks * 64;
+    kernels::brightness(y + done, cb + done, cr + done, n - done, out + done);
 }
 
 }  // namespace dodavorad

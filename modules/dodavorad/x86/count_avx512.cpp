@@ -2,11 +2,11 @@
 // subtract of -1 per threshold and 64 values.
 #include <immintrin.h>
 
-#include "modules/dodavorad/count.h"
+#include "modules/dodavorad/x86/avx512.h"
 
 namespace dodavorad {
 
-[[gnu::target("avx512f,avx512bw,avx512vl")]] void count_blocks_avx512(const std::uint8_t* values, std::size_t blocks,
+void count_blocks_avx512(const std::uint8_t* values, std::size_t blocks,
                                                             const Thresholds& thresholds, CountLanes& lanes)
 {
     // Eight thresholds at a time keep their limits and counts in registers

@@ -1,4 +1,4 @@
-#include "modules/dodavorad/spatial_avx512.h"
+#include "modules/dodavorad/x86/avx512.h"
 
 #include <immintrin.h>
 
@@ -37,7 +37,7 @@ struct Constants {
 // 32 widened values; a partial vector at the end of the row loads only
 // the lanes present.
 template <bool Partial>
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Vec load_row(const std::uint16_t* p, __mmask32 lanes)
+inline Vec load_row(const std::uint16_t* p, __mmask32 lanes)
 {
     if constexpr (Partial)
         return _mm512_maskz_loadu_epi16(lanes, p);
@@ -45,7 +45,7 @@ template <bool Partial>
         return _mm512_loadu_si512(p);
 }
 
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Vec add_if_similar(Vec packed, Vec neighbour, Vec shift, const Constants& k)
+inline Vec add_if_similar(Vec packed, Vec neighbour, Vec shift, const Constants& k)
 {
     const __mmask32 similar = _mm512_cmple_epu16_mask(_mm512_add_epi16(neighbour, shift), k.span);
     return _mm512_mask_add_epi16(packed, similar, packed, neighbour);
@@ -54,7 +54,7 @@ template <bool Partial>
 // New values of 32 pixels; `always` marks the pixels replaced whatever
 // their count. Adds their squared changes to `changes`.
 template <bool Partial>
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Vec filter_lanes(const std::uint16_t* above, const std::uint16_t* row,
+inline Vec filter_lanes(const std::uint16_t* above, const std::uint16_t* row,
                                                            const std::uint16_t* below, __mmask32 lanes,
                                                            __mmask32 always, const Constants& k, Vec& changes)
 {
@@ -88,7 +88,7 @@ template <bool Partial>
     return value;
 }
 
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline std::int64_t lane_sum(Vec v)
+inline std::int64_t lane_sum(Vec v)
 {
     alignas(64) std::array<std::int32_t, 16> lanes{};
     _mm512_store_si512(lanes.data(), v);
@@ -98,19 +98,16 @@ template <bool Partial>
     return sum;
 }
 
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Vec set16(int v)
+inline Vec set16(int v)
 {
     return _mm512_set1_epi16(static_cast<short>(v));
 }
 
 }  // namespace
 
-[[gnu::target("avx512f,avx512bw,avx512vl")]] std::int64_t filter_row_avx512(const std::uint16_t* above,
-                                                                   const std::uint16_t* row,
-                                                                   const std::uint16_t* below, int width, int level,
-                                                                   bool edge_row, std::uint8_t* out,
-                                                                   const std::uint8_t* widen_from,
-                                                                   std::uint16_t* widen_to)
+std::int64_t filter_row_avx512(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
+                               int width, int level, bool edge_row, std::uint8_t* out, const std::uint8_t* widen_from,
+                               std::uint16_t* widen_to)
 {
     const int lv = level < 255 ? level : 255;
     const Constants k = {set16(lv),

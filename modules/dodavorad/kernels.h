@@ -1,0 +1,381 @@
+// The denoiser's kernel bodies in plain C++: the generic versions, and the
+// loops the compiler vectorises when a file built with wider vector flags
+// includes them. The unnamed namespace gives every including file its own
+// copy, compiled with its own flags, so the linker can never pick a copy
+// built for a wider instruction set in place of another. Only builtins and
+// local helpers are used here, for the same reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "modules/dodavorad/count.h"
+#include "modules/dodavorad/divide.h"
+#include "modules/dodavorad/dsp.h"
+#include "modules/dodavorad/spatial.h"
+
+namespace dodavorad {
+
+namespace {
+
+namespace kernels {
+
+inline int smaller(int a, int b)
+{
+    return a < b ? a : b;
+}
+
+// ---- Spatial pass ----
+
+inline void widen_row(const std::uint8_t* __restrict in, int width, std::uint16_t* __restrict out)
+{
+    for (int x = 0; x < width; ++x)
+        out[x] = static_cast<std::uint16_t>(in[x] + kCountUnit);
+}
+
+// Interior pixels first ... last of a row, all in 16-bit lanes; squared
+// changes summed in 32 bits, which holds for up to 33025 pixels.
+//
+// The widened rows hold value + kCountUnit, so adding a similar neighbour
+// to one accumulator adds its value to the low 12 bits (at most
+// 9 x 255 = 2295) and 1 to the count in the top 4 bits (at most 9): one
+// add per neighbour instead of two.
+inline std::int32_t interior_chunk(const std::uint16_t* __restrict above, const std::uint16_t* __restrict row,
+                                   const std::uint16_t* __restrict below, int first, int last, int level,
+                                   std::uint8_t* __restrict out)
+{
+    using U = std::uint16_t;
+    const U lv = static_cast<U>(level);
+    const auto span = static_cast<U>(2 * lv);
+    std::int32_t changes = 0;
+    for (int x = first; x <= last; ++x) {
+        const U centre = row[x];
+        // |n - c| <= lv as one unsigned comparison: n - c + lv wraps to a
+        // large value when n - c < -lv. The offsets cancel in n - c.
+        const auto shift = static_cast<U>(lv - centre);
+        U packed = centre;
+        const auto take = [&](U n) {
+            const auto similar = static_cast<U>(-static_cast<U>(static_cast<U>(n + shift) <= span));
+            packed = static_cast<U>(packed + (n & similar));
+        };
+        take(above[x - 1]);
+        take(above[x]);
+        take(above[x + 1]);
+        take(row[x - 1]);
+        take(row[x + 1]);
+        take(below[x - 1]);
+        take(below[x]);
+        take(below[x + 1]);
+        const auto count = static_cast<U>(packed >> kCountShift);
+        const auto sum = static_cast<U>(packed & (kCountUnit - 1));
+        const auto c = static_cast<U>(centre - kCountUnit);
+        // Only 6 ... 9 candidates replace a pixel: the four quotients are
+        // 16-bit high multiplies by constants, and the count picks one.
+        const auto numerator = static_cast<U>(sum + (count >> 1));
+        const auto quotient = [numerator](int d) {
+            return static_cast<U>((static_cast<std::uint32_t>(numerator) *
+                                   static_cast<std::uint32_t>(kReciprocal[static_cast<std::size_t>(d)])) >>
+                                  kReciprocalShift);
+        };
+        const U q6 = quotient(6);
+        const U q7 = quotient(7);
+        const U q8 = quotient(8);
+        // Selections as masks (x ^ ((x ^ y) & mask)) keep the loop in
+        // 16-bit lanes.
+        const auto pick = [](U current, U candidate, bool take_it) {
+            return static_cast<U>(current ^ ((current ^ candidate) & static_cast<U>(-static_cast<U>(take_it))));
+        };
+        U mean = quotient(9);
+        mean = pick(mean, q8, count == 8);
+        mean = pick(mean, q7, count == 7);
+        mean = pick(mean, q6, count == 6);
+        const U value = pick(c, mean, count >= 6);
+        out[x] = static_cast<std::uint8_t>(value);
+        const auto change = static_cast<std::int16_t>(value - c);
+        changes += static_cast<std::int32_t>(change) * change;
+    }
+    return changes;
+}
+
+// A pixel replaced whatever its count (on the plane's edge): the rounded
+// mean of itself and its similar neighbours. Widened 0s lie outside.
+inline int edge_pixel(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below, int x,
+                      int level)
+{
+    const int c = row[x] - kCountUnit;
+    int sum = c;
+    int count = 1;
+    const auto consider = [&](std::uint16_t wide) {
+        const int n = wide - kCountUnit;
+        const int d = n - c;
+        if (wide != 0 && d <= level && -d <= level) {
+            sum += n;
+            count += 1;
+        }
+    };
+    consider(above[x - 1]);
+    consider(above[x]);
+    consider(above[x + 1]);
+    consider(row[x - 1]);
+    consider(row[x + 1]);
+    consider(below[x - 1]);
+    consider(below[x]);
+    consider(below[x + 1]);
+    return rounded_mean(sum, count);
+}
+
+inline std::int64_t filter_row(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
+                               int width, int level, bool edge_row, std::uint8_t* out,
+                               const std::uint8_t* widen_from, std::uint16_t* widen_to)
+{
+    // Levels of 255 and more let every neighbour count.
+    const int lv = smaller(level, 255);
+    std::int64_t changes = 0;
+    const auto replace = [&](int x) {
+        const int old = row[x] - kCountUnit;
+        const int value = edge_pixel(above, row, below, x, lv);
+        out[x] = static_cast<std::uint8_t>(value);
+        changes += static_cast<std::int64_t>(value - old) * (value - old);
+    };
+    if (edge_row) {
+        for (int x = 0; x < width; ++x)
+            replace(x);
+    } else {
+        constexpr int kChunk = 32768;  // 32768 x 255^2 < 2^31
+        for (int first = 1; first <= width - 2; first += kChunk)
+            changes += interior_chunk(above, row, below, first, smaller(first + kChunk - 1, width - 2), lv, out);
+        replace(0);
+        if (width > 1)
+            replace(width - 1);
+    }
+    if (widen_from != nullptr)
+        widen_row(widen_from, width, widen_to);
+    return changes;
+}
+
+// ---- Temporal average ----
+
+// Levels of 255 and more admit everything.
+inline std::uint16_t level_limit(int level)
+{
+    return static_cast<std::uint16_t>(level < 255 ? level : 255);
+}
+
+// Blocks of pixels small enough for the sums to stay in the first-level
+// cache: each slot adds its similar pixels to them in one plain loop.
+inline constexpr int kAverageBlock = 512;
+
+inline void average_slots(const SlotPlanes& slots, int slot_count, int centre, PlaneLevels levels, int count,
+                          std::uint8_t* __restrict y, std::uint8_t* __restrict cb, std::uint8_t* __restrict cr)
+{
+    // All in 16-bit lanes: sums of at most nine samples. |t - t0| <= level
+    // is one wrapped comparison: t - t0 + level lies in 0 ... 2 x level
+    // exactly then. The centre is within any level of itself, so it is
+    // counted with the others.
+    using U = std::uint16_t;
+    const U limits[3] = {level_limit(levels.y), level_limit(levels.cb), level_limit(levels.cr)};
+    const U spans[3] = {static_cast<U>(2 * limits[0]), static_cast<U>(2 * limits[1]), static_cast<U>(2 * limits[2])};
+    std::uint8_t* const outputs[3] = {y, cb, cr};
+    for (int first = 0; first < count; first += kAverageBlock) {
+        const int n = smaller(kAverageBlock, count - first);
+        U sums[3][kAverageBlock];
+        U similar[kAverageBlock];
+        for (int i = 0; i < n; ++i) {
+            sums[0][i] = 0;
+            sums[1][i] = 0;
+            sums[2][i] = 0;
+            similar[i] = 0;
+        }
+        const std::uint8_t* __restrict c0 = slots.planes[0][centre] + first;
+        const std::uint8_t* __restrict c1 = slots.planes[1][centre] + first;
+        const std::uint8_t* __restrict c2 = slots.planes[2][centre] + first;
+        for (int k = 0; k < slot_count; ++k) {
+            const std::uint8_t* __restrict t0 = slots.planes[0][k] + first;
+            const std::uint8_t* __restrict t1 = slots.planes[1][k] + first;
+            const std::uint8_t* __restrict t2 = slots.planes[2][k] + first;
+            for (int i = 0; i < n; ++i) {
+                const U a = t0[i];
+                const U b = t1[i];
+                const U c = t2[i];
+                const auto match = static_cast<U>(
+                    (static_cast<U>(a + static_cast<U>(limits[0] - c0[i])) <= spans[0]) &
+                    (static_cast<U>(b + static_cast<U>(limits[1] - c1[i])) <= spans[1]) &
+                    (static_cast<U>(c + static_cast<U>(limits[2] - c2[i])) <= spans[2]));
+                const auto mask = static_cast<U>(-match);
+                sums[0][i] = static_cast<U>(sums[0][i] + (a & mask));
+                sums[1][i] = static_cast<U>(sums[1][i] + (b & mask));
+                sums[2][i] = static_cast<U>(sums[2][i] + (c & mask));
+                similar[i] = static_cast<U>(similar[i] + match);
+            }
+        }
+        // (sum + n/2) / n by 16-bit high multiplies, picked by n without a
+        // branch; n = 1 is the sum itself.
+        for (int p = 0; p < 3; ++p) {
+            U* __restrict sum = sums[p];
+            U mean[kAverageBlock];
+            for (int i = 0; i < n; ++i)
+                mean[i] = sum[i];
+            for (int d = 2; d <= slot_count; ++d) {
+                const auto factor = static_cast<std::uint32_t>(kReciprocal[static_cast<std::size_t>(d)]);
+                const auto half = static_cast<U>(d / 2);
+                const auto divisor = static_cast<U>(d);
+                for (int i = 0; i < n; ++i) {
+                    const auto q = static_cast<U>((static_cast<std::uint32_t>(static_cast<U>(sum[i] + half)) * factor) >>
+                                                  kReciprocalShift);
+                    const auto pick = static_cast<U>(-static_cast<U>(similar[i] == divisor));
+                    mean[i] = static_cast<U>(mean[i] ^ ((mean[i] ^ q) & pick));
+                }
+            }
+            std::uint8_t* __restrict out = outputs[p] + first;
+            for (int i = 0; i < n; ++i)
+                out[i] = static_cast<std::uint8_t>(mean[i]);
+        }
+    }
+}
+
+// ---- Level detection ----
+
+// floor(sqrt(v / 3)) in floats, with no integer division: v is exact in a
+// float, and the float nearest 1/3 lies above it, so a v that is 3 x m
+// gives m or a hair above, never below. Otherwise v / 3 lies at least 1/3
+// from an integer, far beyond the rounding of the product. The rounded root
+// of a value below (k + 1)^2 then stays below k + 1, since the root is at
+// least 1/512 from it and floats near 256 are 1/32768 apart, so truncation
+// gives the exact integer root. (A test checks every v.)
+inline std::uint8_t root_of_third(int v)
+{
+    constexpr float kThird = 1.0F / 3.0F;
+    return static_cast<std::uint8_t>(static_cast<int>(__builtin_sqrtf(static_cast<float>(v) * kThird)));
+}
+
+// Brightness b = floor(sqrt((Y^2 + (2Cr-256)^2 + (2Cb-256)^2) / 3)).
+inline void brightness(const std::uint8_t* __restrict y, const std::uint8_t* __restrict cb,
+                       const std::uint8_t* __restrict cr, std::size_t n, std::uint8_t* __restrict out)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const int luma = y[i];
+        const int red = 2 * cr[i] - 256;
+        const int blue = 2 * cb[i] - 256;
+        out[i] = root_of_third(luma * luma + red * red + blue * blue);
+    }
+}
+
+// `out` may be `values` itself.
+inline void bright_class(const std::uint8_t* values, std::size_t n, int threshold, std::uint8_t* out)
+{
+    const auto limit = static_cast<std::uint8_t>(threshold);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(values[i] > limit ? 1 : 0);
+}
+
+inline void count_blocks(const std::uint8_t* __restrict values, std::size_t blocks, const Thresholds& thresholds,
+                         CountLanes& pending)
+{
+    // Fresh local lanes, which the compiler keeps in registers.
+    std::uint8_t limits[kThresholds];
+    for (std::size_t t = 0; t < kThresholds; ++t)
+        limits[t] = thresholds.data()[t];
+    std::uint8_t lanes[kThresholds][kCountLanes] = {};
+    for (std::size_t b = 0; b < blocks; ++b, values += kCountLanes)
+        // Unrolled, so that the block loop stays outermost.
+#pragma GCC unroll 16
+        for (std::size_t t = 0; t < kThresholds; ++t)
+            for (std::size_t l = 0; l < kCountLanes; ++l)
+                lanes[t][l] = static_cast<std::uint8_t>(lanes[t][l] + (values[l] <= limits[t]));
+    std::uint8_t* counts = pending.data()->data();
+    for (std::size_t t = 0; t < kThresholds; ++t)
+        for (std::size_t l = 0; l < kCountLanes; ++l)
+            counts[t * kCountLanes + l] = static_cast<std::uint8_t>(counts[t * kCountLanes + l] + lanes[t][l]);
+}
+
+// Keeps a 1 only where its neighbours in `original` (those that exist) are 1.
+inline void erode_row(std::uint8_t* __restrict row, const std::uint8_t* __restrict original, int width)
+{
+    if (width == 1) {
+        row[0] = original[0];
+        return;
+    }
+    row[0] = original[0] & original[1];
+    for (int x = 1; x < width - 1; ++x)
+        row[x] = original[x - 1] & original[x] & original[x + 1];
+    row[width - 1] = original[width - 2] & original[width - 1];
+}
+
+// The column rule between a row and the one above it: `previous` holds the
+// row above as it was before the column rule changed it, and takes this
+// row's value before the change.
+inline void erode_columns(std::uint8_t* __restrict above, std::uint8_t* __restrict row,
+                          std::uint8_t* __restrict previous, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const std::uint8_t original = row[x];
+        above[x] &= original;
+        row[x] = original & previous[x];
+        previous[x] = original;
+    }
+}
+
+// Pairs x - 2 and x for x = 2 ... count + 1; out[i] for pair i.
+template <int Count>
+inline void pair_difference_run(const std::uint8_t* __restrict p, const std::uint8_t* __restrict m,
+                                std::uint8_t* __restrict out)
+{
+    for (int i = 0; i < Count; ++i) {
+        const std::uint8_t a = p[i + 2];
+        const std::uint8_t b = p[i];
+        const std::uint8_t high = a > b ? a : b;
+        const std::uint8_t low = a > b ? b : a;
+        const auto d = static_cast<std::uint8_t>(high - low);
+        out[i] = m[i + 1] != 0 ? d : kUncountedPair;
+    }
+}
+
+inline void pair_differences(const std::uint8_t* __restrict p, const std::uint8_t* __restrict m, int width,
+                             std::uint8_t* __restrict out)
+{
+    // Runs of 64 have no loop tail to vectorise; the last run overlaps the
+    // one before it rather than leaving a tail of single pairs.
+    constexpr int kRun = 64;
+    const int pairs = width - 2;
+    if (pairs < kRun) {
+        for (int i = 0; i < pairs; ++i)
+            pair_difference_run<1>(p + i, m + i, out + i);
+        return;
+    }
+    for (int i = 0; i + kRun <= pairs; i += kRun)
+        pair_difference_run<kRun>(p + i, m + i, out + i);
+    if (pairs % kRun != 0)
+        pair_difference_run<kRun>(p + pairs - kRun, m + pairs - kRun, out + pairs - kRun);
+}
+
+// At most 2^23 pixels, so that 255 x width fits 32 bits.
+inline RowTotals row_totals(const std::uint8_t* __restrict m, const std::uint8_t* __restrict y, int width)
+{
+    std::int32_t masked = 0;
+    std::int32_t luma = 0;
+    for (int x = 0; x < width; ++x) {
+        masked += m[x];
+        luma += static_cast<std::uint8_t>(y[x] & -m[x]);  // mask bytes are 0 or 1
+    }
+    return {masked, luma};
+}
+
+}  // namespace kernels
+
+inline void fill_from_kernels(DenoiseDsp& dsp)
+{
+    dsp.widen_row = kernels::widen_row;
+    dsp.filter_row = kernels::filter_row;
+    dsp.average_slots = kernels::average_slots;
+    dsp.brightness = kernels::brightness;
+    dsp.bright_class = kernels::bright_class;
+    dsp.count_blocks = kernels::count_blocks;
+    dsp.erode_row = kernels::erode_row;
+    dsp.erode_columns = kernels::erode_columns;
+    dsp.pair_differences = kernels::pair_differences;
+    dsp.row_totals = kernels::row_totals;
+}
+
+}  // namespace
+
+}  // namespace dodavorad

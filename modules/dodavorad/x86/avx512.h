@@ -1,0 +1,28 @@
+// The denoiser's kernels written with AVX-512 intrinsics (F, BW, VL), each
+// equal to its generic version in kernels.h. Built only for x86-64, with
+// AVX-512 flags; called only through the table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "modules/dodavorad/count.h"
+
+namespace dodavorad {
+
+// DenoiseDsp::filter_row: every pixel of the row, edges included, 32 at a
+// time in 16-bit lanes with masked adds.
+std::int64_t filter_row_avx512(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
+                               int width, int level, bool edge_row, std::uint8_t* out, const std::uint8_t* widen_from,
+                               std::uint16_t* widen_to);
+
+// DenoiseDsp::brightness: sums of squares by multiply-adds, roots in floats.
+void brightness_avx512(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::size_t n,
+                       std::uint8_t* out);
+
+// DenoiseDsp::count_blocks: one compare into a mask and one masked subtract
+// per threshold and 64 values.
+void count_blocks_avx512(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds,
+                         CountLanes& lanes);
+
+}  // namespace dodavorad

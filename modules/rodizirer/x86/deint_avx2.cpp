@@ -1,0 +1,11 @@
+// The deinterlacer's row kernels built with AVX2 flags.
+#include "modules/rodizirer/kernels.h"
+
+namespace rodizirer {
+
+void deint_fill_avx2(DeintDsp& dsp)
+{
+    fill_from_kernels(dsp);
+}
+
+}  // namespace rodizirer
