@@ -34,42 +34,42 @@ constexpr Option kMainTable[] = {
     {"-f", kFilter}, {"--filter", kFilter}, {"-t", kTest}, {"--test", kTest}, {nullptr, -1}};
 
 constexpr const char* kDescriptions[kCodeCount] = {
-    " - display this help text.\n"
-    "    If you need a help for specific module, add the module specification\n"
-    "    to the command line: dulm -h -o 420p -o null -f timecode\n",
+    (" - display this help text.\n"
+     "    If you need a help for specific module, add the module specification\n"
+     "    to the command line: dulm -h -o 420p -o null -f timecode\n"),
     " - display the help for all modules.\n",
     " in[:arg] - select the input module. This is a mandatory option.\n",
     " out[:arg] - select the output module. This is a mandatory option.\n",
-    " filter[@frames][:arg] - append the filter module\n"
-    "    to a filter chain. This option may be used multiple times.\n",
+    (" filter[@frames][:arg] - append the filter module\n"
+     "    to a filter chain. This option may be used multiple times.\n"),
     " log_file - log all messages to a file.\n",
     " - initialize the filter chain, but don't process any input.\n",
 };
 
 constexpr const char* kUsageBlocks[] = {
     "dulm 0.1 - a video filter pipeline for cartoon material\n",
-    "Made by the dulm developers.\n"
-    "\nCall: dulm -i in[:arg] -o out[:arg] [-f filter[@frames][:arg] ...] [options]\n"
-    "  or: dulm -h [-i in ...] [-o out ...] [-f filter ...] [options]\n"
-    "  or: dulm --full-help [options]\n\n",
-    "SYNTAX:\n"
-    "in - specifies an input module (i.e., 420p).\n"
-    "out - specifies an output module (i.e., null).\n"
-    "filter - specifies a filter module (i.e., timecode).\n"
-    "arg - presents a list of module parameters in the form:\n"
-    "    name1=value1,name2=value2 and so on.\n"
-    "    If a value is 1, it may be omitted (name2 means name2=1).\n"
-    "frames - presents a list of frame ranges in the form: f1-f2,f3-f4 and so on.\n",
-    "    The frame numbering starts from 1, ranges are inclusive\n"
-    "    (11-20 means process 10 frames including frames 11 and 20).\n"
-    "    The 1-frame range may be specified with a single number\n"
-    "    (11-11 is equal to just 11).\n"
-    "    The frames are counted for each filter individually, so if some filter\n"
-    "    in the chain changes a frame rate (adds or drops frames)\n"
-    "    the frame numbering will be shifted. I.e., after an inverse telecine filter\n"
-    "    the 30th frame becomes the 24th frame for consecutive filters.\n\n",
-    "Full dulm command line may look like this:\n"
-    "dulm -i 420p:w=640,h=480 -o 420p -f dodavorad:demo -f timecode@100-200:x=10,y=10\n\n",
+    ("Made by the dulm developers.\n"
+     "\nCall: dulm -i in[:arg] -o out[:arg] [-f filter[@frames][:arg] ...] [options]\n"
+     "  or: dulm -h [-i in ...] [-o out ...] [-f filter ...] [options]\n"
+     "  or: dulm --full-help [options]\n\n"),
+    ("SYNTAX:\n"
+     "in - specifies an input module (i.e., 420p).\n"
+     "out - specifies an output module (i.e., null).\n"
+     "filter - specifies a filter module (i.e., timecode).\n"
+     "arg - presents a list of module parameters in the form:\n"
+     "    name1=value1,name2=value2 and so on.\n"
+     "    If a value is 1, it may be omitted (name2 means name2=1).\n"
+     "frames - presents a list of frame ranges in the form: f1-f2,f3-f4 and so on.\n"),
+    ("    The frame numbering starts from 1, ranges are inclusive\n"
+     "    (11-20 means process 10 frames including frames 11 and 20).\n"
+     "    The 1-frame range may be specified with a single number\n"
+     "    (11-11 is equal to just 11).\n"
+     "    The frames are counted for each filter individually, so if some filter\n"
+     "    in the chain changes a frame rate (adds or drops frames)\n"
+     "    the frame numbering will be shifted. I.e., after an inverse telecine filter\n"
+     "    the 30th frame becomes the 24th frame for consecutive filters.\n\n"),
+    ("Full dulm command line may look like this:\n"
+     "dulm -i 420p:w=640,h=480 -o 420p -f dodavorad:demo -f timecode@100-200:x=10,y=10\n\n"),
 };
 
 // Position of the first argument equal to an option of the table, or -1.

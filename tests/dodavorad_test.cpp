@@ -823,7 +823,7 @@ TEST(DodavoradLevels, DetectionMatchesItsStepsOnRandomFrames)
                 luma += mask[i] * f.img.y[i];
             }
             const int cap = masked == 0 ? 0 : static_cast<int>(luma / masked / 10);
-            const auto level_of = [&](const std::uint8_t* plane) {
+            const auto level_of = [&, w = w, h = h](const std::uint8_t* plane) {
                 return plane_noise_level(plane, mask.data(), w, h, scratch.data());
             };
             for (const PlaneLevels& request : requests) {

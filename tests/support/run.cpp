@@ -15,6 +15,26 @@ std::string make_temp_dir()
     return path;
 }
 
+namespace {
+
+// The words of DULM_TEST_EMULATOR (empty in a native build), split at spaces.
+std::vector<std::string> emulator_words()
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : std::string(DULM_TEST_EMULATOR) + " ") {
+        if (c != ' ') {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
 RunResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& input,
                       const std::string& stdout_path, const std::string& cwd)
 {
@@ -35,12 +55,15 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         dup2(err, 2);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(127);
+        // A cross build runs its programs through the emulator.
+        std::vector<std::string> words = emulator_words();
+        words.push_back(program);
+        words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
+        for (auto& w : words)
+            argv.push_back(w.data());
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
     int wstatus = 0;

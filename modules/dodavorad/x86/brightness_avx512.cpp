@@ -2,8 +2,10 @@
 
 // GCC 12's unmasked AVX-512 conversions pass an undefined vector as the
 // merge source, which its own uninitialised-use warnings then flag.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 #include <immintrin.h>
 
 #include "modules/dodavorad/kernels.h"

@@ -1,0 +1,93 @@
+// Every filter end to end at every kernel level this processor has: the
+// frames and messages must be those of the generic level, byte for byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/cpu.h"
+#include "tests/support/cpu_levels.h"
+#include "tests/support/run.h"
+
+namespace {
+
+struct Clip {
+    std::string options;  // dulm-sample options
+    int width;
+    int height;
+};
+
+// Odd multiples of the vector sizes, and heights near the filters' minimums.
+const std::vector<Clip> kClips = {
+    {"--size 98x60 --frames 24 --interlace --noise 6", 98, 60},
+    {"--size 262x132 --frames 30 --telecine --noise 4", 262, 132},
+    {"--size 82x16 --frames 9 --noise 20", 82, 16},
+};
+
+const std::vector<std::string> kChains = {
+    "",
+    "-f vivezave",
+    "-f dodavorad",
+    "-f dodavorad:depth=2,denoise=4",
+    "-f dodavorad:depth=4,depth_first,demo",
+    "-f dodavorad:level=7,level_c=3,depth=0",
+    "-f rodizirer",
+    "-f rodizirer:mode=0",
+    "-f rodizirer:mode=2,grow_mask=3",
+    "-f rodizirer:mode=3,force",
+    "-f reil:il=0",
+    "-f timecode",
+};
+
+std::vector<std::string> words(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::string word;
+    for (const char c : text + " ") {
+        if (c != ' ') {
+            word += c;
+        } else if (!word.empty()) {
+            out.push_back(word);
+            word.clear();
+        }
+    }
+    return out;
+}
+
+RunResult at_level(cpu::Level level, const std::vector<std::string>& args, const std::string& input)
+{
+    std::vector<std::string> all = {cpu::level_name(level)};
+    all.insert(all.end(), args.begin(), args.end());
+    return run_program(DULM_AT_LEVEL_BINARY, all, input);
+}
+
+TEST(EveryLevelEndToEnd, FiltersGiveTheGenericFrames)
+{
+    for (const cpu::Level level : testing_levels::missing())
+        std::printf("[  SKIPPED ] level %s: this processor lacks it\n", cpu::level_name(level));
+    for (const Clip& clip : kClips) {
+        const RunResult sample = run_program(DULM_SAMPLE_BINARY, words(clip.options));
+        ASSERT_EQ(sample.status, 0) << sample.err;
+        for (const std::string& chain : kChains) {
+            for (const char* il : {"0", "1"}) {
+                std::vector<std::string> args = {"-i", "420p:w=" + std::to_string(clip.width) + ",h=" +
+                                                           std::to_string(clip.height) + ",il=" + il};
+                for (const auto& w : words(chain + " -o 420p"))
+                    args.push_back(w);
+                const RunResult generic = at_level(cpu::Level::generic, args, sample.out);
+                ASSERT_EQ(generic.status, 0) << chain << ": " << generic.err;
+                for (const cpu::Level level : testing_levels::runnable()) {
+                    if (level == cpu::Level::generic)
+                        continue;
+                    const RunResult result = at_level(level, args, sample.out);
+                    const std::string where = clip.options + " | " + chain + " il=" + il + testing_levels::at(level);
+                    EXPECT_EQ(result.status, generic.status) << where;
+                    EXPECT_TRUE(result.out == generic.out) << where << ": frames differ";
+                    EXPECT_EQ(result.err, generic.err) << where;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
