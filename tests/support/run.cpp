@@ -63,7 +63,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         for (auto& w : words)
             argv.push_back(w.data());
         argv.push_back(nullptr);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     int wstatus = 0;
