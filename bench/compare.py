@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Side-by-side throughput of dulm and its ffmpeg peers on the same raw input.
+"""Side-by-side speed of dulm and its ffmpeg peers on the same raw input.
 
-Every command reads the same raw 4:2:0 file through a pipe (cat file | cmd)
-and writes to /dev/null. Commands of one suite run in turns, several rounds,
-and the median wall time is reported as frames per second together with the
-ratio to the suite's reference peer. Machines are shared and noisy: read the
+Every command reads the same raw 4:2:0 file on standard input (cmd < file)
+and writes to /dev/null; ffmpeg runs single-threaded (-threads 1
+-filter_threads 1). Commands of one suite run in turns, several rounds, and
+each is reported as frames per second (median wall time) and as the median
+over the rounds of its time divided by the reference peer's time in the
+same round (lower is faster). Machines are shared and noisy: read the
 ratios, not the absolute numbers.
 
     python3 bench/compare.py [--build build] [--suite passthrough] [--sizes 720x480,1920x1080]
@@ -19,7 +21,7 @@ import sys
 import tempfile
 import time
 
-FFMPEG_IN = "ffmpeg -loglevel error -threads 1 -f rawvideo -pix_fmt yuv420p -s {w}x{h} -i -"
+FFMPEG_IN = "ffmpeg -loglevel error -threads 1 -filter_threads 1 -f rawvideo -pix_fmt yuv420p -s {w}x{h} -i -"
 FFMPEG_OUT = "-threads 1 -f rawvideo -"
 
 # suite: (sample options, reference peer, [(name, command template)])
@@ -51,7 +53,7 @@ SUITES = {
 
 def run_once(command, path):
     start = time.perf_counter()
-    result = subprocess.run(f"cat {path} | {command} > /dev/null", shell=True, stderr=subprocess.PIPE)
+    result = subprocess.run(f"{command} < {path} > /dev/null", shell=True, stderr=subprocess.PIPE)
     elapsed = time.perf_counter() - start
     if result.returncode != 0:
         sys.exit(f"failed: {command}\n{result.stderr.decode(errors='replace')}")
@@ -89,11 +91,11 @@ def main():
                 for _ in range(args.rounds):
                     for name, template in commands:
                         times[name].append(run_once(template.format(dulm=dulm, w=w, h=h), path))
-                ref = statistics.median(times[reference])
                 print(f"== {suite} {w}x{h}, {args.frames} frames, median of {args.rounds} rounds")
                 for name, _ in commands:
                     t = statistics.median(times[name])
-                    print(f"  {name:40s} {args.frames / t:9.1f} fps   {ref / t:5.2f} x {reference}")
+                    ratio = statistics.median(a / b for a, b in zip(times[name], times[reference]))
+                    print(f"  {name:40s} {args.frames / t:9.1f} fps   time / {reference}: {ratio:5.2f}")
                 sys.stdout.flush()
 
 

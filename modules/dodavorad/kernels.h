@@ -161,75 +161,103 @@ inline std::uint16_t level_limit(int level)
     return static_cast<std::uint16_t>(level < 255 ? level : 255);
 }
 
-// Blocks of pixels small enough for the sums to stay in the first-level
-// cache: each slot adds its similar pixels to them in one plain loop.
-inline constexpr int kAverageBlock = 512;
+// Pixels are averaged in blocks whose results go to local rows first: the
+// loop then stores only to memory nothing else points to, and vectorises.
+inline constexpr int kAverageBlock = 256;
 
-inline void average_slots(const SlotPlanes& slots, int slot_count, int centre, PlaneLevels levels, int count,
-                          std::uint8_t* __restrict y, std::uint8_t* __restrict cb, std::uint8_t* __restrict cr)
+// (sum + n/2) / n for n = 1 ... Slots by 16-bit high multiplies, picked by
+// n without a branch; n = 1 is the sum itself.
+template <int Slots>
+inline std::uint16_t rounded_mean_of(std::uint16_t sum, std::uint16_t n)
+{
+    using U = std::uint16_t;
+    U result = sum;
+    for (int d = 2; d <= Slots; ++d) {
+        const auto q = static_cast<U>((static_cast<std::uint32_t>(static_cast<U>(sum + d / 2)) *
+                                       static_cast<std::uint32_t>(kReciprocal[static_cast<std::size_t>(d)])) >>
+                                      kReciprocalShift);
+        const auto pick = static_cast<U>(-static_cast<U>(n == d));
+        result = static_cast<U>(result ^ ((result ^ q) & pick));
+    }
+    return result;
+}
+
+template <int Slots>
+inline void average_fixed(const SlotPlanes& slots, int centre, PlaneLevels levels, int count, std::uint8_t* y,
+                          std::uint8_t* cb, std::uint8_t* cr)
 {
     // All in 16-bit lanes: sums of at most nine samples. |t - t0| <= level
     // is one wrapped comparison: t - t0 + level lies in 0 ... 2 x level
     // exactly then. The centre is within any level of itself, so it is
     // counted with the others.
     using U = std::uint16_t;
-    const U limits[3] = {level_limit(levels.y), level_limit(levels.cb), level_limit(levels.cr)};
-    const U spans[3] = {static_cast<U>(2 * limits[0]), static_cast<U>(2 * limits[1]), static_cast<U>(2 * limits[2])};
-    std::uint8_t* const outputs[3] = {y, cb, cr};
+    const U ly = level_limit(levels.y);
+    const U lb = level_limit(levels.cb);
+    const U lr = level_limit(levels.cr);
+    const auto span_y = static_cast<U>(2 * ly);
+    const auto span_b = static_cast<U>(2 * lb);
+    const auto span_r = static_cast<U>(2 * lr);
     for (int first = 0; first < count; first += kAverageBlock) {
         const int n = smaller(kAverageBlock, count - first);
-        U sums[3][kAverageBlock];
-        U similar[kAverageBlock];
+        const std::uint8_t* ty[Slots];
+        const std::uint8_t* tb[Slots];
+        const std::uint8_t* tr[Slots];
+        for (int k = 0; k < Slots; ++k) {
+            ty[k] = slots.planes[0][k] + first;
+            tb[k] = slots.planes[1][k] + first;
+            tr[k] = slots.planes[2][k] + first;
+        }
+        const std::uint8_t* cy = ty[centre];
+        const std::uint8_t* cbb = tb[centre];
+        const std::uint8_t* crr = tr[centre];
+        std::uint8_t out[3][kAverageBlock];
         for (int i = 0; i < n; ++i) {
-            sums[0][i] = 0;
-            sums[1][i] = 0;
-            sums[2][i] = 0;
-            similar[i] = 0;
-        }
-        const std::uint8_t* __restrict c0 = slots.planes[0][centre] + first;
-        const std::uint8_t* __restrict c1 = slots.planes[1][centre] + first;
-        const std::uint8_t* __restrict c2 = slots.planes[2][centre] + first;
-        for (int k = 0; k < slot_count; ++k) {
-            const std::uint8_t* __restrict t0 = slots.planes[0][k] + first;
-            const std::uint8_t* __restrict t1 = slots.planes[1][k] + first;
-            const std::uint8_t* __restrict t2 = slots.planes[2][k] + first;
-            for (int i = 0; i < n; ++i) {
-                const U a = t0[i];
-                const U b = t1[i];
-                const U c = t2[i];
-                const auto match = static_cast<U>(
-                    (static_cast<U>(a + static_cast<U>(limits[0] - c0[i])) <= spans[0]) &
-                    (static_cast<U>(b + static_cast<U>(limits[1] - c1[i])) <= spans[1]) &
-                    (static_cast<U>(c + static_cast<U>(limits[2] - c2[i])) <= spans[2]));
+            const auto shift_y = static_cast<U>(ly - cy[i]);
+            const auto shift_b = static_cast<U>(lb - cbb[i]);
+            const auto shift_r = static_cast<U>(lr - crr[i]);
+            U sy = 0;
+            U sb = 0;
+            U sr = 0;
+            U similar = 0;
+            for (int k = 0; k < Slots; ++k) {
+                const U a = ty[k][i];
+                const U b = tb[k][i];
+                const U c = tr[k][i];
+                const auto match = static_cast<U>((static_cast<U>(a + shift_y) <= span_y) &
+                                                  (static_cast<U>(b + shift_b) <= span_b) &
+                                                  (static_cast<U>(c + shift_r) <= span_r));
                 const auto mask = static_cast<U>(-match);
-                sums[0][i] = static_cast<U>(sums[0][i] + (a & mask));
-                sums[1][i] = static_cast<U>(sums[1][i] + (b & mask));
-                sums[2][i] = static_cast<U>(sums[2][i] + (c & mask));
-                similar[i] = static_cast<U>(similar[i] + match);
+                sy = static_cast<U>(sy + (a & mask));
+                sb = static_cast<U>(sb + (b & mask));
+                sr = static_cast<U>(sr + (c & mask));
+                similar = static_cast<U>(similar + match);
             }
+            out[0][i] = static_cast<std::uint8_t>(rounded_mean_of<Slots>(sy, similar));
+            out[1][i] = static_cast<std::uint8_t>(rounded_mean_of<Slots>(sb, similar));
+            out[2][i] = static_cast<std::uint8_t>(rounded_mean_of<Slots>(sr, similar));
         }
-        // (sum + n/2) / n by 16-bit high multiplies, picked by n without a
-        // branch; n = 1 is the sum itself.
-        for (int p = 0; p < 3; ++p) {
-            U* __restrict sum = sums[p];
-            U mean[kAverageBlock];
-            for (int i = 0; i < n; ++i)
-                mean[i] = sum[i];
-            for (int d = 2; d <= slot_count; ++d) {
-                const auto factor = static_cast<std::uint32_t>(kReciprocal[static_cast<std::size_t>(d)]);
-                const auto half = static_cast<U>(d / 2);
-                const auto divisor = static_cast<U>(d);
-                for (int i = 0; i < n; ++i) {
-                    const auto q = static_cast<U>((static_cast<std::uint32_t>(static_cast<U>(sum[i] + half)) * factor) >>
-                                                  kReciprocalShift);
-                    const auto pick = static_cast<U>(-static_cast<U>(similar[i] == divisor));
-                    mean[i] = static_cast<U>(mean[i] ^ ((mean[i] ^ q) & pick));
-                }
-            }
-            std::uint8_t* __restrict out = outputs[p] + first;
-            for (int i = 0; i < n; ++i)
-                out[i] = static_cast<std::uint8_t>(mean[i]);
-        }
+        for (int i = 0; i < n; ++i)
+            y[first + i] = out[0][i];
+        for (int i = 0; i < n; ++i)
+            cb[first + i] = out[1][i];
+        for (int i = 0; i < n; ++i)
+            cr[first + i] = out[2][i];
+    }
+}
+
+inline void average_slots(const SlotPlanes& slots, int slot_count, int centre, PlaneLevels levels, int count,
+                          std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr)
+{
+    switch (slot_count) {
+    case 1: average_fixed<1>(slots, centre, levels, count, y, cb, cr); break;
+    case 2: average_fixed<2>(slots, centre, levels, count, y, cb, cr); break;
+    case 3: average_fixed<3>(slots, centre, levels, count, y, cb, cr); break;
+    case 4: average_fixed<4>(slots, centre, levels, count, y, cb, cr); break;
+    case 5: average_fixed<5>(slots, centre, levels, count, y, cb, cr); break;
+    case 6: average_fixed<6>(slots, centre, levels, count, y, cb, cr); break;
+    case 7: average_fixed<7>(slots, centre, levels, count, y, cb, cr); break;
+    case 8: average_fixed<8>(slots, centre, levels, count, y, cb, cr); break;
+    default: average_fixed<9>(slots, centre, levels, count, y, cb, cr); break;
     }
 }
 

@@ -1,0 +1,38 @@
+// The counting kernel with NEON: v <= t is one unsigned compare, whose
+// all-ones result subtracted adds 1.
+#include <arm_neon.h>
+
+#include "modules/dodavorad/arm/neon.h"
+
+namespace dodavorad {
+
+void count_blocks_neon(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds,
+                       CountLanes& lanes)
+{
+    // Four thresholds at a time: their counts of a block of 64 are sixteen
+    // registers, their limits four more.
+    constexpr std::size_t kGroup = 4;
+    constexpr std::size_t kParts = kCountLanes / 16;
+    for (std::size_t first = 0; first < kThresholds; first += kGroup) {
+        uint8x16_t limit[kGroup];
+        uint8x16_t count[kGroup][kParts];
+        for (std::size_t t = 0; t < kGroup; ++t) {
+            limit[t] = vdupq_n_u8(thresholds[first + t]);
+            for (std::size_t p = 0; p < kParts; ++p)
+                count[t][p] = vld1q_u8(lanes[first + t].data() + 16 * p);
+        }
+        const std::uint8_t* block = values;
+        for (std::size_t b = 0; b < blocks; ++b, block += kCountLanes) {
+            for (std::size_t p = 0; p < kParts; ++p) {
+                const uint8x16_t v = vld1q_u8(block + 16 * p);
+                for (std::size_t t = 0; t < kGroup; ++t)
+                    count[t][p] = vsubq_u8(count[t][p], vcleq_u8(v, limit[t]));
+            }
+        }
+        for (std::size_t t = 0; t < kGroup; ++t)
+            for (std::size_t p = 0; p < kParts; ++p)
+                vst1q_u8(lanes[first + t].data() + 16 * p, count[t][p]);
+    }
+}
+
+}  // namespace dodavorad

@@ -1,0 +1,24 @@
+// The denoiser's kernels written with NEON intrinsics, each equal to its
+// generic version in kernels.h. Built only for AArch64; called only
+// through the table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "modules/dodavorad/count.h"
+
+namespace dodavorad {
+
+// DenoiseDsp::filter_row: interior pixels 8 at a time in 16-bit lanes, the
+// reciprocal of the count looked up by a table instruction.
+std::int64_t filter_row_neon(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
+                             int width, int level, bool edge_row, std::uint8_t* out, const std::uint8_t* widen_from,
+                             std::uint16_t* widen_to);
+
+// DenoiseDsp::count_blocks: four thresholds at a time, so that their
+// counts of a whole block stay in registers.
+void count_blocks_neon(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds,
+                       CountLanes& lanes);
+
+}  // namespace dodavorad

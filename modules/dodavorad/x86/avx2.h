@@ -1,0 +1,24 @@
+// The denoiser's kernels written with AVX2 intrinsics, each equal to its
+// generic version in kernels.h. Built only for x86-64, with AVX2 flags;
+// called only through the table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "modules/dodavorad/count.h"
+
+namespace dodavorad {
+
+// DenoiseDsp::filter_row: interior pixels 16 at a time in 16-bit lanes.
+std::int64_t filter_row_avx2(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
+                             int width, int level, bool edge_row, std::uint8_t* out, const std::uint8_t* widen_from,
+                             std::uint16_t* widen_to);
+
+// DenoiseDsp::count_blocks: one compare and one subtract per threshold and
+// 32 values, four thresholds at a time so that their counts stay in
+// registers.
+void count_blocks_avx2(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds,
+                       CountLanes& lanes);
+
+}  // namespace dodavorad
