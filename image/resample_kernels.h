@@ -37,8 +37,23 @@ inline std::uint8_t byte(S v)
     return static_cast<std::uint8_t>(v);
 }
 
+// Whether every sample of the row lies in lo ... hi.
+inline bool all_within(ConstRow row, int n, std::uint8_t lo, std::uint8_t hi)
+{
+    std::uint8_t outside = 0;
+    for (int x = 0; x < n; ++x)
+        outside = static_cast<std::uint8_t>(outside | (row[x] < lo) | (row[x] > hi));
+    return outside == 0;
+}
+
+// The vertical steps go through columns in chunks; a chunk whose centre
+// samples lie far enough from 0 and 255 that no split can leave the byte
+// range takes the plain sums, the others the full rules. Both give the
+// same bytes there.
+inline constexpr int kChunk = 64;
+
 // Progressive vertical step: (row 2k, row 2k+1) from t[k-1], t[k], t[k+1].
-inline void progressive_pair(ConstRow prev, ConstRow cur, ConstRow next, int n, Row out0, Row out1)
+inline void progressive_pair_general(ConstRow prev, ConstRow cur, ConstRow next, int n, Row out0, Row out1)
 {
     for (int x = 0; x < n; ++x) {
         const S c = sample(cur[x]);
@@ -49,10 +64,36 @@ inline void progressive_pair(ConstRow prev, ConstRow cur, ConstRow next, int n, 
     }
 }
 
+// The step d lies in -15 ... 16 (guarded differences of at most 63), so for
+// centres in 16 ... 239 the split is c + d and c - d.
+inline constexpr std::uint8_t kEvenSplitLow = 16;
+inline constexpr std::uint8_t kEvenSplitHigh = 239;
+
+inline void progressive_pair_plain(ConstRow prev, ConstRow cur, ConstRow next, int n, Row out0, Row out1)
+{
+    for (int x = 0; x < n; ++x) {
+        const S c = sample(cur[x]);
+        const S d = tdiv<S>(static_cast<S>(guard(sample(prev[x]), c) - guard(sample(next[x]), c) + 4), 8);
+        out0[x] = byte(static_cast<S>(c + d));
+        out1[x] = byte(static_cast<S>(c - d));
+    }
+}
+
+inline void progressive_pair(ConstRow prev, ConstRow cur, ConstRow next, int n, Row out0, Row out1)
+{
+    for (int x = 0; x < n; x += kChunk) {
+        const int m = min_of(kChunk, n - x);
+        if (all_within(cur + x, m, kEvenSplitLow, kEvenSplitHigh))
+            progressive_pair_plain(prev + x, cur + x, next + x, m, out0 + x, out1 + x);
+        else
+            progressive_pair_general(prev + x, cur + x, next + x, m, out0 + x, out1 + x);
+    }
+}
+
 // Interlaced vertical step: rows 4k..4k+3 from the field samples T and B of
 // groups k-1, k, k+1. The nearer row of each field gets the small correction.
-inline void interlaced_group(ConstRow tp, ConstRow tc, ConstRow tn, ConstRow bp, ConstRow bc, ConstRow bn, int n,
-                      Row r0, Row r1, Row r2, Row r3)
+inline void interlaced_group_general(ConstRow tp, ConstRow tc, ConstRow tn, ConstRow bp, ConstRow bc, ConstRow bn,
+                                     int n, Row r0, Row r1, Row r2, Row r3)
 {
     for (int x = 0; x < n; ++x) {
         const S t = sample(tc[x]);
@@ -65,6 +106,40 @@ inline void interlaced_group(ConstRow tp, ConstRow tc, ConstRow tn, ConstRow bp,
         r2[x] = byte(static_cast<S>(4 * t - 3 * t_near));
         r3[x] = byte(b_near);
         r1[x] = byte(static_cast<S>(4 * b - 3 * b_near));
+    }
+}
+
+// The steps lie in -7 ... 8, so for centres in 24 ... 231 the split is
+// x + d and x - 3d.
+inline constexpr std::uint8_t kThirdSplitLow = 24;
+inline constexpr std::uint8_t kThirdSplitHigh = 231;
+
+inline void interlaced_group_plain(ConstRow tp, ConstRow tc, ConstRow tn, ConstRow bp, ConstRow bc, ConstRow bn,
+                                   int n, Row r0, Row r1, Row r2, Row r3)
+{
+    for (int x = 0; x < n; ++x) {
+        const S t = sample(tc[x]);
+        const S d = tdiv<S>(static_cast<S>(guard(sample(tp[x]), t) - guard(sample(tn[x]), t) + 8), 16);
+        const S b = sample(bc[x]);
+        const S e = tdiv<S>(static_cast<S>(guard(sample(bn[x]), b) - guard(sample(bp[x]), b) + 8), 16);
+        r0[x] = byte(static_cast<S>(t + d));
+        r2[x] = byte(static_cast<S>(t - 3 * d));
+        r3[x] = byte(static_cast<S>(b + e));
+        r1[x] = byte(static_cast<S>(b - 3 * e));
+    }
+}
+
+inline void interlaced_group(ConstRow tp, ConstRow tc, ConstRow tn, ConstRow bp, ConstRow bc, ConstRow bn, int n,
+                             Row r0, Row r1, Row r2, Row r3)
+{
+    for (int x = 0; x < n; x += kChunk) {
+        const int m = min_of(kChunk, n - x);
+        if (all_within(tc + x, m, kThirdSplitLow, kThirdSplitHigh) &&
+            all_within(bc + x, m, kThirdSplitLow, kThirdSplitHigh))
+            interlaced_group_plain(tp + x, tc + x, tn + x, bp + x, bc + x, bn + x, m, r0 + x, r1 + x, r2 + x, r3 + x);
+        else
+            interlaced_group_general(tp + x, tc + x, tn + x, bp + x, bc + x, bn + x, m, r0 + x, r1 + x, r2 + x,
+                                     r3 + x);
     }
 }
 
