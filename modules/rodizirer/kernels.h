@@ -56,15 +56,26 @@ inline int mark_pair_row(
     return count;
 }
 
-// Mean squared deviation over 27 samples (three lines, three planes, three
-// frames) at every column, below `motion`: clears the pair's marks there.
-inline int still_pair_row(
-    const PlaneRows* lines, int width, int motion, std::uint8_t* __restrict y0,
-    std::uint8_t* __restrict cb0, std::uint8_t* __restrict cr0, std::uint8_t* __restrict y1,
-    std::uint8_t* __restrict cb1, std::uint8_t* __restrict cr1)
+inline bool any_marked(const std::uint8_t* row, int width)
+{
+    std::uint8_t seen = 0;
+    for (int x = 0; x < width; ++x)
+        seen |= row[x];
+    return seen != 0;
+}
+
+// Marks are few and gather where things move: the motion test and the
+// rebuild skip chunks of a row that hold none.
+inline constexpr int kChunk = 64;
+
+// Columns first ... first+n-1 of still_pair_row, with the deviation
+// compared as v < 27 x motion (v / 27 < motion for v >= 0).
+inline int still_pair_chunk(const PlaneRows* lines, int first, int n, int limit, std::uint8_t* __restrict y0,
+                            std::uint8_t* __restrict cb0, std::uint8_t* __restrict cr0, std::uint8_t* __restrict y1,
+                            std::uint8_t* __restrict cb1, std::uint8_t* __restrict cr1)
 {
     int removed = 0;
-    for (int x = 0; x < width; ++x) {
+    for (int x = first; x < first + n; ++x) {
         int v = 0;
         for (int line = 0; line < 3; ++line) {
             for (int plane = 0; plane < 3; ++plane) {
@@ -75,7 +86,7 @@ inline int still_pair_row(
                 v += (s0 - avg) * (s0 - avg) + (s1 - avg) * (s1 - avg) + (s2 - avg) * (s2 - avg);
             }
         }
-        const int still = (y0[x] != 0) & (v / 27 < motion);
+        const int still = (y0[x] != 0) & (v < limit);
         const auto keep = static_cast<std::uint8_t>(still ? 0 : 0xff);
         y0[x] &= keep;
         y1[x] &= keep;
@@ -88,12 +99,23 @@ inline int still_pair_row(
     return removed;
 }
 
-inline bool any_marked(const std::uint8_t* row, int width)
+// Mean squared deviation over 27 samples (three lines, three planes, three
+// frames) at every marked column, below `motion`: clears the pair's marks
+// there.
+inline int still_pair_row(const PlaneRows* lines, int width, int motion, std::uint8_t* y0, std::uint8_t* cb0,
+                          std::uint8_t* cr0, std::uint8_t* y1, std::uint8_t* cb1, std::uint8_t* cr1)
 {
-    std::uint8_t seen = 0;
-    for (int x = 0; x < width; ++x)
-        seen |= row[x];
-    return seen != 0;
+    // v is at most 27 x 255^2, so motions beyond 255^2 + 1 all clear every
+    // mark; the limit then fits an int.
+    constexpr int kMaxMotion = 255 * 255 + 1;
+    const int limit = motion <= 0 ? 0 : 27 * (motion < kMaxMotion ? motion : kMaxMotion);
+    int removed = 0;
+    for (int x = 0; x < width; x += kChunk) {
+        const int n = width - x < kChunk ? width - x : kChunk;
+        if (any_marked(y0 + x, n))
+            removed += still_pair_chunk(lines, x, n, limit, y0, cb0, cr0, y1, cb1, cr1);
+    }
+    return removed;
 }
 
 // Marked odd pixels of row y+1 become the average of rows y and y+2.

@@ -110,15 +110,44 @@ int test_motion(Image444& marks, const std::array<const Image444*, 3>& ring, int
     return mark_count;
 }
 
+namespace {
+
+// First and last marked column of a row (which has marks), found chunk by
+// chunk.
+struct Extent {
+    int first;
+    int last;
+};
+
+Extent marked_extent(const std::uint8_t* row, int width, const DeintDsp& dsp)
+{
+    constexpr int kChunk = 64;
+    int first = 0;
+    while (first + kChunk < width && !dsp.any_marked(row + first, kChunk))
+        first += kChunk;
+    while (row[first] == 0)
+        ++first;
+    int last = width - 1;
+    while (last - kChunk >= first && !dsp.any_marked(row + last - kChunk + 1, kChunk))
+        last -= kChunk;
+    while (row[last] == 0)
+        --last;
+    return {first, last};
+}
+
+}  // namespace
+
 void grow_marks(Image444& marks, int amount)
 {
     // Widening every run by one pixel per sweep, `amount` times, marks
     // exactly the pixels within `amount` of a marked pixel of the same row,
     // so two passes per row do it for any amount (sweeps beyond the row's
     // width change nothing). A mark is 255 in Y; 1 flags a pixel reached
-    // from the right until the second pass turns it into a mark.
+    // from the right until the second pass turns it into a mark. Only the
+    // columns within `amount` of the row's first and last marks can change.
     constexpr std::uint8_t kMark = 255;
     constexpr std::uint8_t kReached = 1;
+    const DeintDsp& dsp = deint_dsp();
     const int w = marks.width;
     const std::int64_t reach = std::min<std::int64_t>(amount, w);
     for (int y = 0; y < marks.height; ++y) {
@@ -126,17 +155,20 @@ void grow_marks(Image444& marks, int amount)
         std::uint8_t* ly = marks.y + offset;
         std::uint8_t* lb = marks.cb + offset;
         std::uint8_t* lr = marks.cr + offset;
-        if (!any_marked(ly, w))
+        if (!dsp.any_marked(ly, w))
             continue;
+        const Extent marked = marked_extent(ly, w, dsp);
+        const int from = static_cast<int>(std::max<std::int64_t>(0, marked.first - reach));
+        const int to = static_cast<int>(std::min<std::int64_t>(w - 1, marked.last + reach));
         std::int64_t next = std::int64_t{w} + reach + 1;
-        for (int x = w - 1; x >= 0; --x) {
+        for (int x = to; x >= from; --x) {
             if (ly[x] == kMark)
                 next = x;
             else if (next - x <= reach)
                 ly[x] = kReached;
         }
         std::int64_t last = -(reach + 1);
-        for (int x = 0; x < w; ++x) {
+        for (int x = from; x <= to; ++x) {
             const bool original = ly[x] == kMark;
             if (original)
                 last = x;

@@ -113,24 +113,30 @@ void deint_simple(std::uint8_t* dst, const std::uint8_t* src, int width, int hei
 
 void deint_smart(std::uint8_t* dst, const std::uint8_t* src, int width, int height)
 {
+    const DeintDsp& dsp = deint_dsp();
     for (int y = 0; y <= height - 4; y += 2) {
         std::memcpy(row(dst, width, y), row(src, width, y), static_cast<std::size_t>(width));
         std::uint8_t* out = row(dst, width, y + 1);
         const std::uint8_t* above = row(src, width, y);
         const std::uint8_t* below = row(src, width, y + 2);
         const std::uint8_t* own = row(src, width, y + 1);
-        if (!any_marked(out, width)) {
-            std::memcpy(out, own, static_cast<std::size_t>(width));
-            continue;
-        }
-        // The plain average covers the six columns at each border.
-        for (int x = 0; x < width; ++x) {
-            if (out[x] == 0)
-                out[x] = own[x];
-            else if (x < 6 || x > width - 7)
-                out[x] = static_cast<std::uint8_t>(average(above[x], below[x]));
-            else
-                out[x] = static_cast<std::uint8_t>(smart_value(above, below, x));
+        // Chunks without marks take the row as it is. The plain average
+        // covers the six columns at each border.
+        constexpr int kChunk = 64;
+        for (int first = 0; first < width; first += kChunk) {
+            const int end = std::min(first + kChunk, width);
+            if (!dsp.any_marked(out + first, end - first)) {
+                std::memcpy(out + first, own + first, static_cast<std::size_t>(end - first));
+                continue;
+            }
+            for (int x = first; x < end; ++x) {
+                if (out[x] == 0)
+                    out[x] = own[x];
+                else if (x < 6 || x > width - 7)
+                    out[x] = static_cast<std::uint8_t>(average(above[x], below[x]));
+                else
+                    out[x] = static_cast<std::uint8_t>(smart_value(above, below, x));
+            }
         }
     }
     double_last_line(dst, src, width, height);
