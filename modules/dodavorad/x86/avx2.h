@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "modules/dodavorad/count.h"
+#include "modules/dodavorad/dsp.h"
 
 namespace dodavorad {
 
@@ -20,5 +21,10 @@ std::int64_t filter_row_avx2(const std::uint16_t* above, const std::uint16_t* ro
 // registers.
 void count_blocks_avx2(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds,
                        CountLanes& lanes);
+
+// DenoiseDsp::average_slots for rings of 3, 5, 7 and 9 slots: similarity
+// tests in byte lanes, sums and counts in 16-bit lanes.
+void average_slots_avx2(const SlotPlanes& slots, int slot_count, int centre, PlaneLevels levels, int count,
+                        std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr);
 
 }  // namespace dodavorad

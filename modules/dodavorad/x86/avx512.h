@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "modules/dodavorad/count.h"
+#include "modules/dodavorad/dsp.h"
 
 namespace dodavorad {
 
@@ -24,5 +25,10 @@ void brightness_avx512(const std::uint8_t* y, const std::uint8_t* cb, const std:
 // per threshold and 64 values.
 void count_blocks_avx512(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds,
                          CountLanes& lanes);
+
+// DenoiseDsp::average_slots for rings of 3, 5, 7 and 9 slots: similarity
+// tests in byte lanes, sums and counts in 16-bit lanes.
+void average_slots_avx512(const SlotPlanes& slots, int slot_count, int centre, PlaneLevels levels, int count,
+                        std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr);
 
 }  // namespace dodavorad

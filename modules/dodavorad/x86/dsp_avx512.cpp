@@ -8,6 +8,7 @@ namespace dodavorad {
 void denoise_fill_avx512(DenoiseDsp& dsp)
 {
     fill_from_kernels(dsp);
+    dsp.average_slots = average_slots_avx512;
     dsp.filter_row = filter_row_avx512;
     dsp.brightness = brightness_avx512;
     dsp.count_blocks = count_blocks_avx512;
