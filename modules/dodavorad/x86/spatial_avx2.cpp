@@ -29,11 +29,11 @@ Vec load(const std::uint16_t* p)
     return _mm256_loadu_si256(reinterpret_cast<const Vec*>(p));
 }
 
+// Few enough constants to stay in registers beside the working values.
 struct Constants {
     Vec level;
     Vec span;
     Vec sum_bits;
-    Vec unit;
     Vec five;
     Vec index_scale;
     Vec index_offset;
@@ -93,7 +93,7 @@ Vec filter_lanes(const std::uint16_t* above, const std::uint16_t* row, const std
     // reciprocal up, and one high multiply divides.
     const Vec index = _mm256_add_epi16(_mm256_mullo_epi16(count, k.index_scale), k.index_offset);
     const Vec mean = _mm256_mulhi_epu16(doubled, _mm256_shuffle_epi8(k.reciprocals, index));
-    const Vec old = _mm256_sub_epi16(centre, k.unit);
+    const Vec old = _mm256_and_si256(centre, k.sum_bits);  // the value below kCountUnit
     const Vec value = _mm256_blendv_epi8(old, mean, _mm256_cmpgt_epi16(count, k.five));
     const Vec change = _mm256_sub_epi16(value, old);
     changes = _mm256_add_epi32(changes, _mm256_madd_epi16(change, change));
@@ -129,7 +129,6 @@ std::int64_t filter_row_avx2(const std::uint16_t* above, const std::uint16_t* ro
     k.level = set16(lv);
     k.span = set16(2 * lv);
     k.sum_bits = set16(kCountUnit - 1);
-    k.unit = set16(kCountUnit);
     k.five = set16(5);
     k.index_scale = set16(kIndexScale);
     k.index_offset = set16(kIndexOffset);
