@@ -1,12 +1,16 @@
-// Micro-benchmarks of the pixel kernels on one 1920-wide row or plane.
-// Build with -DDULM_BENCH=ON; run build/bench/dulm_kernels.
+// Micro-benchmarks of the pixel kernels on 1080p rows and planes, at every
+// kernel level this processor runs (the name ends in the level).
+// Build with -DDULM_BENCH=ON; run build-bench/bench/dulm_kernels.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
-#include "image/resample.h"
+#include "core/cpu.h"
 #include "image/image.h"
+#include "image/resample.h"
 #include "modules/dodavorad/count.h"
 #include "modules/dodavorad/levels.h"
 #include "modules/dodavorad/ring.h"
@@ -18,6 +22,7 @@ namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
+constexpr std::size_t kPixels = static_cast<std::size_t>(kWidth) * kHeight;
 
 std::vector<std::uint8_t> noisy(std::size_t n, unsigned seed)
 {
@@ -28,113 +33,122 @@ std::vector<std::uint8_t> noisy(std::size_t n, unsigned seed)
     return v;
 }
 
-void spatial_interior_row(benchmark::State& state)
-{
-    const auto widen = [](const std::vector<std::uint8_t>& v) {
-        std::vector<std::uint16_t> wide(v.size());
-        dodavorad::widen_row(v.data(), static_cast<int>(v.size()), wide.data());
-        return wide;
-    };
-    const auto a = widen(noisy(kWidth, 1));
-    const auto b = widen(noisy(kWidth, 2));
-    const auto c = widen(noisy(kWidth, 3));
-    std::vector<std::uint8_t> out(kWidth);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(dodavorad::filter_row_interior(a.data(), b.data(), c.data(), kWidth, 6, out.data()));
-    state.SetItemsProcessed(state.iterations() * kWidth);
-}
-BENCHMARK(spatial_interior_row);
-
-dodavorad::KernelPath path_of(const benchmark::State& state)
-{
-    return state.range(0) == 0 ? dodavorad::KernelPath::fastest : dodavorad::KernelPath::portable;
-}
-
-// One spatial pass over a noisy 1080p plane; argument 0 runs the
-// processor's fastest kernels, 1 the portable loops.
+// One spatial pass over a noisy plane.
 void spatial_pass_plane(benchmark::State& state)
 {
-    const auto original = noisy(static_cast<std::size_t>(kWidth) * kHeight, 5);
+    const auto original = noisy(kPixels, 5);
     auto plane = original;
-    std::vector<std::uint8_t> old_row(kWidth);
-    std::vector<std::uint8_t> new_row(kWidth);
     std::vector<std::uint16_t> wide(dodavorad::wide_row_count * (kWidth + 2));
-    const dodavorad::RowBuffers rows{old_row.data(), new_row.data(), wide.data()};
+    const dodavorad::RowBuffers rows{wide.data()};
     for (auto _ : state) {
         state.PauseTiming();
         plane = original;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(dodavorad::filter_pass(plane.data(), kWidth, kHeight, rows, 9, path_of(state)));
+        benchmark::DoNotOptimize(dodavorad::filter_pass(plane.data(), kWidth, kHeight, rows, 9));
     }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kPixels));
 }
-BENCHMARK(spatial_pass_plane)->Arg(0)->Arg(1);
 
-// Storing a noisy 1080p frame into a ring of 3 (depth=1) or 5 (depth=2)
-// slots and averaging the emitted one; argument 0 as above.
-void ring_store_and_average(benchmark::State& state)
+// Storing a noisy frame into a ring of 3 (depth=1) or 5 (depth=2) slots and
+// averaging the emitted one.
+void ring_store_and_average(benchmark::State& state, int slots)
 {
-    const int slots = static_cast<int>(state.range(1));
-    const auto pixels = static_cast<std::size_t>(kWidth) * kHeight;
-    auto store = noisy(pixels * 3 * static_cast<std::size_t>(slots), 6);
+    auto store = noisy(kPixels * 3 * static_cast<std::size_t>(slots), 6);
     std::vector<dodavorad::PlaneLevels> levels(static_cast<std::size_t>(slots), dodavorad::PlaneLevels{9, 3, 3});
     std::vector<int> flags(static_cast<std::size_t>(slots), 0);
     dodavorad::FrameRing ring{kWidth, kHeight, slots, store.data(), levels.data(), flags.data()};
-    auto frame = noisy(pixels * 3, 7);
+    auto frame = noisy(kPixels * 3, 7);
     Image444 image{};
     image444_init(&image, kWidth, kHeight, frame.data());
     for (auto _ : state) {
-        dodavorad::store_and_average(image, ring, 0, slots / 2, path_of(state));
+        dodavorad::store_and_average(image, ring, 0, slots / 2);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kPixels));
 }
-BENCHMARK(ring_store_and_average)->Args({0, 3})->Args({1, 3})->Args({0, 5})->Args({1, 5});
 
-// The brightness of a 1080p frame counted against sixteen thresholds;
-// argument 0 as above.
+// The brightness of a frame counted against sixteen thresholds.
 void brightness_and_count(benchmark::State& state)
 {
-    const auto pixels = static_cast<std::size_t>(kWidth) * kHeight;
-    const auto frame = noisy(pixels * 3, 8);
-    std::vector<std::uint8_t> mask(pixels);
+    const auto frame = noisy(kPixels * 3, 8);
+    std::vector<std::uint8_t> mask(kPixels);
     const auto thresholds = dodavorad::spaced_thresholds(7, 8, 127);
     for (auto _ : state) {
-        dodavorad::brightness_of_pixels(frame.data(), frame.data() + pixels, frame.data() + 2 * pixels, pixels,
-                                        mask.data(), path_of(state));
-        benchmark::DoNotOptimize(dodavorad::count_at_most(mask.data(), pixels, thresholds, path_of(state)));
+        dodavorad::brightness_of_pixels(frame.data(), frame.data() + kPixels, frame.data() + 2 * kPixels, kPixels,
+                                        mask.data());
+        benchmark::DoNotOptimize(dodavorad::count_at_most(mask.data(), kPixels, thresholds));
     }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kPixels));
 }
-BENCHMARK(brightness_and_count)->Arg(0)->Arg(1);
 
 void upsample_interlaced_plane(benchmark::State& state)
 {
-    auto plane = noisy(static_cast<std::size_t>(kWidth) * kHeight, 4);
+    auto plane = noisy(kPixels, 4);
     for (auto _ : state) {
         resample::upsample_columns_interlaced(plane.data(), kWidth, kHeight);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kPixels));
 }
-BENCHMARK(upsample_interlaced_plane);
 
 void comb_count_row(benchmark::State& state)
 {
     const auto rows = noisy(static_cast<std::size_t>(kWidth) * 12, 5);
     vivezave::CombRows r{};
-    for (int k = 0; k < 3; ++k) {
-        r.p0[static_cast<std::size_t>(k)] = rows.data() + kWidth * (4 * k);
-        r.q1[static_cast<std::size_t>(k)] = rows.data() + kWidth * (4 * k + 1);
-        r.p2[static_cast<std::size_t>(k)] = rows.data() + kWidth * (4 * k + 2);
-        r.q3[static_cast<std::size_t>(k)] = rows.data() + kWidth * (4 * k + 3);
+    for (std::size_t k = 0; k < 3; ++k) {
+        r.p0[k] = rows.data() + kWidth * (4 * k);
+        r.q1[k] = rows.data() + kWidth * (4 * k + 1);
+        r.p2[k] = rows.data() + kWidth * (4 * k + 2);
+        r.q3[k] = rows.data() + kWidth * (4 * k + 3);
     }
     for (auto _ : state)
         benchmark::DoNotOptimize(vivezave::count_comb_row(r, kWidth, 768));
     state.SetItemsProcessed(state.iterations() * kWidth);
 }
-BENCHMARK(comb_count_row);
+
+// Marking the combed pairs of a noisy frame.
+void mark_interlaced_frame(benchmark::State& state)
+{
+    auto source = noisy(kPixels * 3, 9);
+    std::vector<std::uint8_t> marks(kPixels * 3);
+    Image444 cur{};
+    Image444 out{};
+    image444_init(&cur, kWidth, kHeight, source.data());
+    image444_init(&out, kWidth, kHeight, marks.data());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rodizirer::mark_interlaced(out, cur, 6));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kPixels));
+}
+
+// Registers `body` once per level, switching the tables to it first.
+void at_every_level(const std::string& name, const std::function<void(benchmark::State&)>& body)
+{
+    for (const cpu::Level level : cpu::built_levels()) {
+        if (!cpu::processor_has(level))
+            continue;
+        benchmark::RegisterBenchmark((name + "/" + cpu::level_name(level)).c_str(),
+                                     [level, body](benchmark::State& state) {
+                                         cpu::use_level(level);
+                                         body(state);
+                                     });
+    }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    at_every_level("spatial_pass_plane", spatial_pass_plane);
+    at_every_level("ring_store_and_average/3", [](benchmark::State& s) { ring_store_and_average(s, 3); });
+    at_every_level("ring_store_and_average/5", [](benchmark::State& s) { ring_store_and_average(s, 5); });
+    at_every_level("brightness_and_count", brightness_and_count);
+    at_every_level("upsample_interlaced_plane", upsample_interlaced_plane);
+    at_every_level("comb_count_row", comb_count_row);
+    at_every_level("mark_interlaced_frame", mark_interlaced_frame);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
