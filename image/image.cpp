@@ -59,8 +59,11 @@ int image_copy(Image444* dst, const Image444* src)
 
 namespace {
 
+// Linux lets a pipe hold more than its default 64 KiB; elsewhere pipes keep
+// their size.
 void enlarge_pipe(int fd, int bytes)
 {
+#ifdef F_SETPIPE_SZ
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode))
         return;
@@ -69,6 +72,10 @@ void enlarge_pipe(int fd, int bytes)
         if (fcntl(fd, F_SETPIPE_SZ, size) >= 0)
             return;
     }
+#else
+    static_cast<void>(fd);
+    static_cast<void>(bytes);
+#endif
 }
 
 }  // namespace
