@@ -52,30 +52,22 @@ inline bool all_within(ConstRow row, int n, std::uint8_t lo, std::uint8_t hi)
 // same bytes there.
 inline constexpr int kChunk = 64;
 
-// Progressive vertical step: (row 2k, row 2k+1) from t[k-1], t[k], t[k+1].
-inline void progressive_pair_general(ConstRow prev, ConstRow cur, ConstRow next, int n, Row out0, Row out1)
-{
-    for (int x = 0; x < n; ++x) {
-        const S c = sample(cur[x]);
-        const S d = tdiv<S>(static_cast<S>(guard(sample(prev[x]), c) - guard(sample(next[x]), c) + 4), 8);
-        const S first = split_even_first(c, d);
-        out0[x] = byte(first);
-        out1[x] = byte(static_cast<S>(2 * c - first));
-    }
-}
-
 // The step d lies in -15 ... 16 (guarded differences of at most 63), so for
-// centres in 16 ... 239 the split is c + d and c - d.
+// centres in 16 ... 239 the even split is c + d and c - d.
 inline constexpr std::uint8_t kEvenSplitLow = 16;
 inline constexpr std::uint8_t kEvenSplitHigh = 239;
 
-inline void progressive_pair_plain(ConstRow prev, ConstRow cur, ConstRow next, int n, Row out0, Row out1)
+// Progressive vertical step: (row 2k, row 2k+1) from t[k-1], t[k], t[k+1];
+// `Plain` when every centre lies in kEvenSplitLow ... kEvenSplitHigh.
+template <bool Plain>
+inline void progressive_pair_chunk(ConstRow prev, ConstRow cur, ConstRow next, int n, Row out0, Row out1)
 {
     for (int x = 0; x < n; ++x) {
         const S c = sample(cur[x]);
         const S d = tdiv<S>(static_cast<S>(guard(sample(prev[x]), c) - guard(sample(next[x]), c) + 4), 8);
-        out0[x] = byte(static_cast<S>(c + d));
-        out1[x] = byte(static_cast<S>(c - d));
+        const S first = Plain ? static_cast<S>(c + d) : split_even_first(c, d);
+        out0[x] = byte(first);
+        out1[x] = byte(static_cast<S>(2 * c - first));
     }
 }
 
@@ -84,48 +76,36 @@ inline void progressive_pair(ConstRow prev, ConstRow cur, ConstRow next, int n, 
     for (int x = 0; x < n; x += kChunk) {
         const int m = min_of(kChunk, n - x);
         if (all_within(cur + x, m, kEvenSplitLow, kEvenSplitHigh))
-            progressive_pair_plain(prev + x, cur + x, next + x, m, out0 + x, out1 + x);
+            progressive_pair_chunk<true>(prev + x, cur + x, next + x, m, out0 + x, out1 + x);
         else
-            progressive_pair_general(prev + x, cur + x, next + x, m, out0 + x, out1 + x);
+            progressive_pair_chunk<false>(prev + x, cur + x, next + x, m, out0 + x, out1 + x);
     }
 }
 
-// Interlaced vertical step: rows 4k..4k+3 from the field samples T and B of
-// groups k-1, k, k+1. The nearer row of each field gets the small correction.
-inline void interlaced_group_general(ConstRow tp, ConstRow tc, ConstRow tn, ConstRow bp, ConstRow bc, ConstRow bn,
-                                     int n, Row r0, Row r1, Row r2, Row r3)
-{
-    for (int x = 0; x < n; ++x) {
-        const S t = sample(tc[x]);
-        const S d = tdiv<S>(static_cast<S>(guard(sample(tp[x]), t) - guard(sample(tn[x]), t) + 8), 16);
-        const S t_near = split_3_1_near(t, d);
-        const S b = sample(bc[x]);
-        const S e = tdiv<S>(static_cast<S>(guard(sample(bn[x]), b) - guard(sample(bp[x]), b) + 8), 16);
-        const S b_near = split_3_1_near(b, e);
-        r0[x] = byte(t_near);
-        r2[x] = byte(static_cast<S>(4 * t - 3 * t_near));
-        r3[x] = byte(b_near);
-        r1[x] = byte(static_cast<S>(4 * b - 3 * b_near));
-    }
-}
-
-// The steps lie in -7 ... 8, so for centres in 24 ... 231 the split is
+// The steps lie in -7 ... 8, so for centres in 24 ... 231 the 3:1 split is
 // x + d and x - 3d.
 inline constexpr std::uint8_t kThirdSplitLow = 24;
 inline constexpr std::uint8_t kThirdSplitHigh = 231;
 
-inline void interlaced_group_plain(ConstRow tp, ConstRow tc, ConstRow tn, ConstRow bp, ConstRow bc, ConstRow bn,
+// Interlaced vertical step: rows 4k..4k+3 from the field samples T and B of
+// groups k-1, k, k+1. The nearer row of each field gets the small
+// correction. `Plain` when every centre lies in kThirdSplitLow ...
+// kThirdSplitHigh.
+template <bool Plain>
+inline void interlaced_group_chunk(ConstRow tp, ConstRow tc, ConstRow tn, ConstRow bp, ConstRow bc, ConstRow bn,
                                    int n, Row r0, Row r1, Row r2, Row r3)
 {
     for (int x = 0; x < n; ++x) {
         const S t = sample(tc[x]);
         const S d = tdiv<S>(static_cast<S>(guard(sample(tp[x]), t) - guard(sample(tn[x]), t) + 8), 16);
+        const S t_near = Plain ? static_cast<S>(t + d) : split_3_1_near(t, d);
         const S b = sample(bc[x]);
         const S e = tdiv<S>(static_cast<S>(guard(sample(bn[x]), b) - guard(sample(bp[x]), b) + 8), 16);
-        r0[x] = byte(static_cast<S>(t + d));
-        r2[x] = byte(static_cast<S>(t - 3 * d));
-        r3[x] = byte(static_cast<S>(b + e));
-        r1[x] = byte(static_cast<S>(b - 3 * e));
+        const S b_near = Plain ? static_cast<S>(b + e) : split_3_1_near(b, e);
+        r0[x] = byte(t_near);
+        r2[x] = byte(static_cast<S>(4 * t - 3 * t_near));
+        r3[x] = byte(b_near);
+        r1[x] = byte(static_cast<S>(4 * b - 3 * b_near));
     }
 }
 
@@ -136,10 +116,11 @@ inline void interlaced_group(ConstRow tp, ConstRow tc, ConstRow tn, ConstRow bp,
         const int m = min_of(kChunk, n - x);
         if (all_within(tc + x, m, kThirdSplitLow, kThirdSplitHigh) &&
             all_within(bc + x, m, kThirdSplitLow, kThirdSplitHigh))
-            interlaced_group_plain(tp + x, tc + x, tn + x, bp + x, bc + x, bn + x, m, r0 + x, r1 + x, r2 + x, r3 + x);
+            interlaced_group_chunk<true>(tp + x, tc + x, tn + x, bp + x, bc + x, bn + x, m, r0 + x, r1 + x, r2 + x,
+                                         r3 + x);
         else
-            interlaced_group_general(tp + x, tc + x, tn + x, bp + x, bc + x, bn + x, m, r0 + x, r1 + x, r2 + x,
-                                     r3 + x);
+            interlaced_group_chunk<false>(tp + x, tc + x, tn + x, bp + x, bc + x, bn + x, m, r0 + x, r1 + x,
+                                          r2 + x, r3 + x);
     }
 }
 

@@ -124,30 +124,46 @@ inline int edge_pixel(const std::uint16_t* above, const std::uint16_t* row, cons
     return rounded_mean(sum, count);
 }
 
+// Pixel x by the edge rule into `out`; returns its squared change.
+inline std::int64_t edge_change(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
+                                int x, int level, std::uint8_t* out)
+{
+    const int old = row[x] - kCountUnit;
+    const int value = edge_pixel(above, row, below, x, level);
+    out[x] = static_cast<std::uint8_t>(value);
+    return static_cast<std::int64_t>(value - old) * (value - old);
+}
+
+// Pixels first ... width-2 by the interior rule, then the first and last
+// pixel by the edge rule, then the widening of the next row: what a row
+// kernel leaves after its whole vectors. Returns their squared changes.
+inline std::int64_t finish_row(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
+                               int width, int level, int first, std::uint8_t* out, const std::uint8_t* widen_from,
+                               std::uint16_t* widen_to)
+{
+    constexpr int kChunk = 32768;  // 32768 x 255^2 < 2^31
+    std::int64_t changes = 0;
+    for (; first <= width - 2; first += kChunk)
+        changes += interior_chunk(above, row, below, first, smaller(first + kChunk - 1, width - 2), level, out);
+    changes += edge_change(above, row, below, 0, level, out);
+    if (width > 1)
+        changes += edge_change(above, row, below, width - 1, level, out);
+    if (widen_from != nullptr)
+        widen_row(widen_from, width, widen_to);
+    return changes;
+}
+
 inline std::int64_t filter_row(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
                                int width, int level, bool edge_row, std::uint8_t* out,
                                const std::uint8_t* widen_from, std::uint16_t* widen_to)
 {
     // Levels of 255 and more let every neighbour count.
     const int lv = smaller(level, 255);
+    if (!edge_row)
+        return finish_row(above, row, below, width, lv, 1, out, widen_from, widen_to);
     std::int64_t changes = 0;
-    const auto replace = [&](int x) {
-        const int old = row[x] - kCountUnit;
-        const int value = edge_pixel(above, row, below, x, lv);
-        out[x] = static_cast<std::uint8_t>(value);
-        changes += static_cast<std::int64_t>(value - old) * (value - old);
-    };
-    if (edge_row) {
-        for (int x = 0; x < width; ++x)
-            replace(x);
-    } else {
-        constexpr int kChunk = 32768;  // 32768 x 255^2 < 2^31
-        for (int first = 1; first <= width - 2; first += kChunk)
-            changes += interior_chunk(above, row, below, first, smaller(first + kChunk - 1, width - 2), lv, out);
-        replace(0);
-        if (width > 1)
-            replace(width - 1);
-    }
+    for (int x = 0; x < width; ++x)
+        changes += edge_change(above, row, below, x, lv, out);
     if (widen_from != nullptr)
         widen_row(widen_from, width, widen_to);
     return changes;
@@ -243,6 +259,16 @@ inline void average_fixed(const SlotPlanes& slots, int centre, PlaneLevels level
         for (int i = 0; i < n; ++i)
             cr[first + i] = out[2][i];
     }
+}
+
+// The slots' planes from pixel x on.
+inline SlotPlanes shifted(const SlotPlanes& slots, int slot_count, int x)
+{
+    SlotPlanes rest = slots;
+    for (int p = 0; p < 3; ++p)
+        for (int k = 0; k < slot_count; ++k)
+            rest.planes[p][k] += x;
+    return rest;
 }
 
 inline void average_slots(const SlotPlanes& slots, int slot_count, int centre, PlaneLevels levels, int count,

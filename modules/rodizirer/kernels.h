@@ -127,6 +127,12 @@ inline void interpolate_row(
         out[x] = static_cast<std::uint8_t>(out[x] != 0 ? (above[x] + below[x] + 1) >> 1 : own[x]);
 }
 
+// The rows from column x on.
+inline PlaneRows shifted(const PlaneRows& rows, int x)
+{
+    return {{rows.p[0] + x, rows.p[1] + x, rows.p[2] + x}};
+}
+
 }  // namespace kernels
 
 inline void fill_from_kernels(DeintDsp& dsp)

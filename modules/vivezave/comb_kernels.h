@@ -49,6 +49,19 @@ inline int count_comb_row(const CombRows& rows, int width, int threshold)
     return count;
 }
 
+// The rows from column x on.
+inline CombRows shifted(const CombRows& rows, int x)
+{
+    CombRows rest{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        rest.p0[k] = rows.p0[k] + x;
+        rest.q1[k] = rows.q1[k] + x;
+        rest.p2[k] = rows.p2[k] + x;
+        rest.q3[k] = rows.q3[k] + x;
+    }
+    return rest;
+}
+
 }  // namespace kernels
 
 inline void fill_from_kernels(CombDsp& dsp)

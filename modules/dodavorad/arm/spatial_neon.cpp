@@ -112,17 +112,8 @@ std::int64_t filter_row_neon(const std::uint16_t* above, const std::uint16_t* ro
         }
     }
     total += vaddlvq_u32(changes);
-    if (x <= width - 2)
-        total += kernels::interior_chunk(above, row, below, x, width - 2, lv, out);
-    for (const int edge : {0, width - 1}) {
-        const int old = row[edge] - kCountUnit;
-        const int value = kernels::edge_pixel(above, row, below, edge, lv);
-        out[edge] = static_cast<std::uint8_t>(value);
-        total += static_cast<std::int64_t>(value - old) * (value - old);
-    }
-    if (widen_from != nullptr)
-        kernels::widen_row(widen_from, width, widen_to);
-    return total;
+    // The rest of the interior, the first and last pixels, the widening.
+    return total + kernels::finish_row(above, row, below, width, lv, x, out, widen_from, widen_to);
 }
 
 }  // namespace dodavorad

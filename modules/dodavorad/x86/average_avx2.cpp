@@ -101,13 +101,9 @@ void average_fixed(const SlotPlanes& slots, int centre, PlaneLevels levels, int 
             _mm256_storeu_si256(reinterpret_cast<Vec*>(out[p] + x), mean);
         }
     }
-    if (x < count) {
-        SlotPlanes rest = slots;
-        for (int p = 0; p < 3; ++p)
-            for (int k = 0; k < Slots; ++k)
-                rest.planes[p][k] += x;
-        kernels::average_slots(rest, Slots, centre, levels, count - x, out[0] + x, out[1] + x, out[2] + x);
-    }
+    if (x < count)
+        kernels::average_slots(kernels::shifted(slots, Slots, x), Slots, centre, levels, count - x, out[0] + x,
+                               out[1] + x, out[2] + x);
 }
 
 }  // namespace

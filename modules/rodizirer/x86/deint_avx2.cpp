@@ -67,11 +67,10 @@ int mark_pair_row_avx2(const PlaneRows& a, const PlaneRows& m, const PlaneRows& 
         store16(cr1 + x, chroma);
         count += 2 * __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(marks)));
     }
-    if (x < width) {
-        const auto at = [x](const PlaneRows& r) { return PlaneRows{{r.p[0] + x, r.p[1] + x, r.p[2] + x}}; };
-        count += kernels::mark_pair_row(at(a), at(m), at(b), width - x, threshold, product_floor, y0 + x, cb0 + x,
-                                        cr0 + x, y1 + x, cb1 + x, cr1 + x);
-    }
+    if (x < width)
+        count += kernels::mark_pair_row(kernels::shifted(a, x), kernels::shifted(m, x), kernels::shifted(b, x),
+                                        width - x, threshold, product_floor, y0 + x, cb0 + x, cr0 + x, y1 + x,
+                                        cb1 + x, cr1 + x);
     return count;
 }
 

@@ -69,16 +69,8 @@ int count_comb_row_avx512(const CombRows& rows, int width, int threshold)
         count += comb_pixels(a.low_yb, a.low_r, b.low_yb, b.low_r, c.low_yb, c.low_r, limit);
         count += comb_pixels(a.high_yb, a.high_r, b.high_yb, b.high_r, c.high_yb, c.high_r, limit);
     }
-    if (x < width) {
-        CombRows rest{};
-        for (std::size_t k = 0; k < 3; ++k) {
-            rest.p0[k] = rows.p0[k] + x;
-            rest.q1[k] = rows.q1[k] + x;
-            rest.p2[k] = rows.p2[k] + x;
-            rest.q3[k] = rows.q3[k] + x;
-        }
-        count += kernels::count_comb_row(rest, width - x, threshold);
-    }
+    if (x < width)
+        count += kernels::count_comb_row(kernels::shifted(rows, x), width - x, threshold);
     return count;
 }
 
