@@ -149,10 +149,19 @@ void print_full_help()
     list_modules(&filter_registry, HelpMode::full);
 }
 
-int finish_with(Chain* chain, int status)
+// What the run wrote to standard output besides video: help and usage text,
+// whose failed writes the driver reports itself.
+enum class Printed { nothing, help };
+
+// Releases the chain and the log; a help text or a log that could not be
+// written fails the run.
+int finish_with(Chain* chain, int status, Printed printed = Printed::nothing)
 {
     dulm_destroy(chain);
-    dulm_set_log(nullptr);
+    if (printed == Printed::help && dulm_check_printed() == 0)
+        status = 1;
+    if (dulm_close_log() == 0)
+        status = 1;
     return status;
 }
 
@@ -184,7 +193,7 @@ int dulm_main(int argc, char** argv)
     if (argc < 2) {
         log_error("[%s] Error: Missing mandatory options!\n", "dulm");
         print_short_help();
-        return 1;
+        return finish_with(nullptr, 1, Printed::help);
     }
 
     const int log_at = find_option(kLogTable, argc, argv);
@@ -201,7 +210,7 @@ int dulm_main(int argc, char** argv)
 
     if (find_option(kFullHelpTable, argc, argv) >= 0) {
         print_full_help();
-        return finish_with(nullptr, 0);
+        return finish_with(nullptr, 0, Printed::help);
     }
 
     Chain* chain = nullptr;
@@ -221,7 +230,7 @@ int dulm_main(int argc, char** argv)
             if (argv[i][0] == '\0')
                 continue;
             log_error("[%s] Error: Invalid option: '%s'!\n", "dulm", argv[i]);
-            return finish_with(chain, 1);
+            return finish_with(chain, 1, help_mode ? Printed::help : Printed::nothing);
         }
         if (option->code == kTest) {
             test_mode = true;
@@ -230,7 +239,7 @@ int dulm_main(int argc, char** argv)
         const ModuleOption* kind = module_option(option->code);
         if (i + 1 >= argc) {
             log_error("[%s] Error: Missing %s module name!\n", "dulm", kind->kind);
-            return finish_with(chain, 1);
+            return finish_with(chain, 1, help_mode ? Printed::help : Printed::nothing);
         }
         ++i;
         if (help_mode)
@@ -240,7 +249,7 @@ int dulm_main(int argc, char** argv)
     }
 
     if (help_mode)
-        return finish_with(nullptr, 0);
+        return finish_with(nullptr, 0, Printed::help);
     if (dulm_init(chain) == 0)
         return finish_with(chain, 1);
     if (test_mode)

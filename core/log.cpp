@@ -1,27 +1,47 @@
 #include "core/log.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
 std::FILE* log_file = nullptr;
+// The log file's name, kept for the report of a failed write: the driver
+// blanks the command line's copy once the file is open.
+std::string log_name;
+
+// The first failed write to the log file and to standard output (an errno
+// value; 0 while none failed). Standard error has nowhere to report to.
+int log_failure = 0;
+int print_failure = 0;
+
+void note_failure(int& first, bool failed)
+{
+    if (failed && first == 0)
+        first = errno != 0 ? errno : EIO;
+}
 
 void write_to_log(const char* format, std::va_list args) DULM_PRINTF(1, 0);
 void write_to_log(const char* format, std::va_list args)
 {
-    std::vfprintf(log_file, format, args);
-    std::fflush(log_file);
+    const bool written = std::vfprintf(log_file, format, args) >= 0;
+    note_failure(log_failure, !written || std::fflush(log_file) != 0);
 }
 
 // Log file when open, else `fallback`.
 void route(std::FILE* fallback, const char* format, std::va_list args) DULM_PRINTF(2, 0);
 void route(std::FILE* fallback, const char* format, std::va_list args)
 {
-    if (log_file != nullptr)
+    if (log_file != nullptr) {
         write_to_log(format, args);
-    else
-        std::vfprintf(fallback, format, args);
+        return;
+    }
+    const bool written = std::vfprintf(fallback, format, args) >= 0;
+    if (fallback == stdout)
+        note_failure(print_failure, !written);
 }
 
 }  // namespace
@@ -79,6 +99,8 @@ int dulm_set_log(const char* name)
         std::fclose(log_file);
         log_file = nullptr;
     }
+    log_failure = 0;
+    log_name = name != nullptr ? name : "";
     if (name == nullptr)
         return 1;
     std::FILE* file = std::fopen(name, "w");
@@ -88,6 +110,31 @@ int dulm_set_log(const char* name)
     }
     log_file = file;
     return 1;
+}
+
+int dulm_close_log()
+{
+    if (log_file != nullptr) {
+        note_failure(log_failure, std::fclose(log_file) != 0);
+        log_file = nullptr;
+    }
+    if (log_failure == 0)
+        return 1;
+    std::fprintf(stderr, "[%s] Error: Can't write log file '%s': %s!\n", "dulm", log_name.c_str(),
+                 std::strerror(log_failure));
+    log_failure = 0;
+    return 0;
+}
+
+int dulm_check_printed()
+{
+    note_failure(print_failure, std::fflush(stdout) != 0 || std::ferror(stdout) != 0);
+    if (print_failure == 0)
+        return 1;
+    log_error("[%s] Error: Can't write the help text to standard output: %s!\n", "dulm",
+              std::strerror(print_failure));
+    print_failure = 0;
+    return 0;
 }
 
 namespace {

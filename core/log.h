@@ -18,6 +18,14 @@ void log_vprint(const char* format, std::va_list args) DULM_PRINTF(1, 0);
 // Returns 0 after reporting when the file can't be created.
 int dulm_set_log(const char* name);
 
+// Closes the log file; returns 0 after reporting on standard error when a
+// write to it failed (a full disk, for example), so the log is incomplete.
+int dulm_close_log();
+
+// Flushes standard output; returns 0 after reporting when the help or usage
+// text written to it could not all be written.
+int dulm_check_printed();
+
 // Reports exhausted memory on standard error and the log file, closes the
 // log file and ends the process with status 1.
 [[noreturn]] void report_out_of_memory(const char* tag);

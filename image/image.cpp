@@ -100,7 +100,11 @@ int read_input(void* buffer, int count)
 {
     if (count <= 0)
         return 0;
-    return static_cast<int>(std::fread(buffer, 1, static_cast<std::size_t>(count), stdin));
+    const auto got = std::fread(buffer, 1, static_cast<std::size_t>(count), stdin);
+    // A read error is not an end of input: say so, with errno set.
+    if (got < static_cast<std::size_t>(count) && std::ferror(stdin) != 0)
+        return -1;
+    return static_cast<int>(got);
 }
 
 int write_output(const void* buffer, int count)

@@ -55,6 +55,8 @@ int image_copy(Image444* dst, const Image444* src);
 // raw byte transfer.
 void prepare_streams(int frame_bytes);
 
-// One buffered read or write of count bytes on the standard streams.
+// One read or write of count bytes on the standard streams; each returns
+// the bytes moved. A read returns fewer at the end of input, and -1 (with
+// errno set) when reading failed.
 int read_input(void* buffer, int count);
 int write_output(const void* buffer, int count);

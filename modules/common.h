@@ -30,6 +30,19 @@ inline bool check_field_height(const Module* m, const char* name)
     return true;
 }
 
+// A 0/1 switch parameter: any value other than 0 means on and acts exactly
+// as 1, wherever it is compared or handed on.
+inline void as_switch(int& value)
+{
+    value = value != 0 ? 1 : 0;
+}
+
+template <typename... Switches>
+void as_switches(Switches&... values)
+{
+    (as_switch(values), ...);
+}
+
 // The comb detectors compare sums of three squared 8-bit differences
 // (0 ... 3 x 255^2) with 16 x noise: limited to -1 ... 3 x 255^2 the
 // threshold fits an int and every comparison keeps its exact result.

@@ -61,7 +61,10 @@ TEST(Reil, ConvertsOnlyWhenTheFlagDiffers)
         {"420p:w=64,h=32", "reil:il=1", 1, -1},
         {"420p:w=64,h=32,il=0", "reil", 0, -1},
         {"420p:w=64,h=32,il=0", "reil:il=1", 0, 1},
-        {"420p:w=64,h=32", "reil:il=2", 1, 1},
+        // Any non-zero switch acts as 1, in the import and in reil alike.
+        {"420p:w=64,h=32", "reil:il=2", 1, -1},
+        {"420p:w=64,h=32,il=5", "reil:il=1", 1, -1},
+        {"420p:w=64,h=32,il=5", "reil:il=0", 1, 0},
     };
     for (const auto& c : cases) {
         const RunResult r = run_dulm({"-i", c.import, "-f", c.filter, "-o", "420p"}, input);

@@ -79,6 +79,7 @@ int init(Module* m)
     Settings s{};
     if (m->host.dulm_parse_args(&s, m->args, kParams, kName) == 0)
         return 0;
+    modules::as_switch(s.mpeg1);
     const int w = m->width;
     const int h = m->height;
     if (w <= 0 || h <= 0) {

@@ -3,9 +3,11 @@
 // Stream format: frames back to back, no header. A W x H frame (both even)
 // is W*H bytes of Y, then (W/2)*(H/2) bytes each of Cb and Cr, rows top to
 // bottom. Size, rate and chroma siting come from the parameters.
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/registry.h"
 #include "modules/common.h"
@@ -139,9 +141,17 @@ int process_image(Module* m, Image444* image)
     // module's own buffer.
     Image420 frame = state->frame;
     frame.y = image->y;
+    errno = 0;
     int got = m->host.read_input(frame.y, frame.size);
-    if (got == frame.size)
-        got += m->host.read_input(frame.cb, frame.total_size - frame.size);
+    if (got == frame.size) {
+        const int chroma = m->host.read_input(frame.cb, frame.total_size - frame.size);
+        got = chroma < 0 ? -1 : got + chroma;
+    }
+    if (got < 0) {
+        m->host.log_error("[%s] Error: Frame %ld - read failed: %s!\n", kName, static_cast<long>(m->frame_count) + 1,
+                          std::strerror(errno != 0 ? errno : EIO));
+        return 0;
+    }
     if (got < frame.total_size) {
         if (got > 0)
             m->host.log_warning("[%s] Warning: Frame %ld - partial frame read!\n", kName,
@@ -165,6 +175,7 @@ int init(Module* m)
     Settings s{};
     if (m->host.dulm_parse_args(&s, m->args, kParams, kName) == 0)
         return 0;
+    modules::as_switches(s.il, s.mpeg1);
     if (!check_settings(m, s))
         return 0;
 

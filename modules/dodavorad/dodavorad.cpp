@@ -322,6 +322,7 @@ int init(Module* m)
     Settings settings{};
     if (m->host.dulm_parse_args(&settings, m->args, kParams, kName) == 0)
         return 0;
+    modules::as_switches(settings.depth_first, settings.demo, settings.debug);
     if (settings.depth < 0) {
         logs.error("[%s] Error: 'depth' can't be negative (depth=%d)!\n", kName, settings.depth);
         return 0;

@@ -64,6 +64,7 @@ int init(Module* m)
         m->host.host_free(s);
         return 0;
     }
+    modules::as_switch(s->il);
     m->priv = s;
     m->process_image = process_image;
     m->close = modules::release_private_block;

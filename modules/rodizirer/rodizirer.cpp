@@ -227,6 +227,7 @@ int init(Module* m)
     Settings s{};
     if (host.dulm_parse_args(&s, m->args, kParams, kName) == 0)
         return 0;
+    modules::as_switches(s.force, s.debug);
     if (s.mode < 0 || s.mode > 3) {
         host.log_error("[%s] Error: Unknown mode: mode=%d (allowed: 0, 1, 2, 3)!\n", kName, s.mode);
         return 0;

@@ -204,6 +204,7 @@ int init(Module* m)
     Settings settings{};
     if (m->host.dulm_parse_args(&settings, m->args, kParams, kName) == 0)
         return 0;
+    modules::as_switch(settings.debug);
     const int depth = buffer_depth(m, settings);
     if (depth == 0)
         return 0;

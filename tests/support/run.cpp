@@ -1,5 +1,6 @@
 #include "tests/support/run.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -36,23 +37,28 @@ std::vector<std::string> emulator_words()
 }  // namespace
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-                      const std::string& stdout_path, const std::string& cwd)
+                      const std::string& stdout_path, const std::string& cwd, const std::string& stdin_path)
 {
-    const std::string in_path = temp_path("stdin");
+    const std::string in_path = stdin_path.empty() ? temp_path("stdin") : stdin_path;
     const std::string out_path = stdout_path.empty() ? temp_path("stdout") : stdout_path;
     const std::string err_path = temp_path("stderr");
-    write_file(in_path, input);
+    if (stdin_path.empty())
+        write_file(in_path, input);
 
     const pid_t pid = fork();
     if (pid == 0) {
-        const int in = open(in_path.c_str(), O_RDONLY);
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0)
+        if (err < 0 || dup2(err, 2) < 0)
             _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
+        // Standard input and output are a file, or closed.
+        const auto attach = [](const std::string& path, int fd, int flags) {
+            if (path == kClosedStream)
+                return close(fd) == 0 || errno == EBADF;
+            const int opened = open(path.c_str(), flags, 0644);
+            return opened >= 0 && dup2(opened, fd) >= 0;
+        };
+        if (!attach(in_path, 0, O_RDONLY) || !attach(out_path, 1, O_WRONLY | O_CREAT | O_TRUNC))
+            _exit(127);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(127);
         // A cross build runs its programs through the emulator.
@@ -75,15 +81,16 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         unlink(out_path.c_str());
     }
     result.err = read_file(err_path);
-    unlink(in_path.c_str());
+    if (stdin_path.empty())
+        unlink(in_path.c_str());
     unlink(err_path.c_str());
     return result;
 }
 
 RunResult run_dulm(const std::vector<std::string>& args, const std::string& input, const std::string& stdout_path,
-                   const std::string& cwd)
+                   const std::string& cwd, const std::string& stdin_path)
 {
-    return run_program(DULM_BINARY, args, input, stdout_path, cwd);
+    return run_program(DULM_BINARY, args, input, stdout_path, cwd, stdin_path);
 }
 
 std::string without_sanitizer_lines(const std::string& err)

@@ -11,16 +11,22 @@ struct RunResult {
     int status;
 };
 
+// Stands for a closed descriptor where a stream's path is given.
+inline const std::string kClosedStream = "<closed>";
+
 // `stdout_path`: when given, standard output goes to that file instead of
-// being captured (for example /dev/full).
+// being captured (for example /dev/full), or is closed (kClosedStream).
 // `cwd`: when given, the program runs in that folder.
+// `stdin_path`: when given, standard input is that file (a folder, say) or
+// closed (kClosedStream), and `input` is not used.
 RunResult run_dulm(const std::vector<std::string>& args, const std::string& input = {},
-                   const std::string& stdout_path = {}, const std::string& cwd = {});
+                   const std::string& stdout_path = {}, const std::string& cwd = {},
+                   const std::string& stdin_path = {});
 
 // Runs any program the same way.
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& input = {}, const std::string& stdout_path = {},
-                      const std::string& cwd = {});
+                      const std::string& cwd = {}, const std::string& stdin_path = {});
 
 // A fresh empty folder under the temporary directory.
 std::string make_temp_dir();
