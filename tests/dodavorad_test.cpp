@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "modules/common.h"
 #include "modules/dodavorad/count.h"
 #include "modules/dodavorad/dsp.h"
 #include "modules/dodavorad/levels.h"
@@ -400,8 +401,12 @@ TEST(Dodavorad, SetUpErrorsInOrder)
         EXPECT_EQ(r.err, c.err + fail) << c.spec;
         EXPECT_EQ(r.status, 1);
     }
+    // A ring that can be sized but that no machine's memory holds (2^31 - 1
+    // slots of 64 x 32 pixels) is refused at set-up, also in test mode.
     const RunResult huge = run_dulm({"-t", "-i", "420p:w=64,h=32", "-f", "dodavorad:depth=1073741823", "-o", "null"});
-    EXPECT_EQ(without_sanitizer_lines(huge.err), "\n[dodavorad] Out of memory!\n");
+    EXPECT_EQ(huge.err, "[dodavorad] Error: depth=1073741823 needs 12615680 MiB of memory, more than this machine has (" +
+                            std::to_string(modules::physical_memory_bytes() >> 20) + " MiB)!\n" + fail);
+    EXPECT_EQ(huge.status, 1);
 }
 
 TEST(Dodavorad, DebugLines)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "modules/common.h"
+#include "modules/vivezave/state.h"
+
 #include <string>
 #include <vector>
 
@@ -266,12 +269,23 @@ TEST(Vivezave, SetUpRules)
     }
 }
 
-TEST(Vivezave, HugeBufferEndsWithTheOutOfMemoryReport)
+TEST(Vivezave, BufferLargerThanTheMachineIsRefusedAtSetUp)
 {
-    // 5 x 400000000 slots of 64 x 8 x 3 bytes can be sized but not allocated.
+    // 5 x 400000000 slots of 64 x 8 x 3 bytes can be sized but no machine's
+    // memory holds them; the parameter that sized them is named, also in
+    // test mode.
+    const std::size_t bytes = (64 * 8 * 3 + sizeof(vivezave::CineFrame)) * std::size_t{2000000000} +
+                              sizeof(vivezave::CineState);
+    const std::string sizes = std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB of memory, more than this machine has (" +
+                              std::to_string(modules::physical_memory_bytes() >> 20) + " MiB)!\n";
+    const std::string fail = "[dulm_init] Error: Init failed on 'vivezave'!\n";
     const RunResult r = run_dulm({"-t", "-i", "420p:w=64,h=8", "-f", "vivezave:depth=400000000", "-o", "null"});
-    EXPECT_EQ(without_sanitizer_lines(r.err), "\n[vivezave] Out of memory!\n");
+    EXPECT_EQ(r.err, "[vivezave] Error: depth=400000000 needs " + sizes + fail);
     EXPECT_EQ(r.status, 1);
+    const RunResult cine =
+        run_dulm({"-t", "-i", "420p:w=64,h=8", "-f", "vivezave:cine_depth=399999999", "-o", "null"});
+    EXPECT_EQ(cine.err, "[vivezave] Error: cine_depth=399999999 needs " + sizes + fail);
+    EXPECT_EQ(cine.status, 1);
 }
 
 TEST(Vivezave, FrameHeightChecks)

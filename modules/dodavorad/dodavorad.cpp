@@ -338,6 +338,8 @@ int init(Module* m)
                    settings.depth, static_cast<long long>(slots), w, h);
         return 0;
     }
+    if (!modules::plan_fits_memory(m, kName, "depth", settings.depth, bytes))
+        return 0;
 
     auto* block = static_cast<std::uint8_t*>(m->host.host_alloc(bytes, kName));
     auto* s = reinterpret_cast<CleanState*>(block);

@@ -220,6 +220,10 @@ int init(Module* m)
                           m->height);
         return 0;
     }
+    const bool cine_sized = settings.cine_depth >= settings.depth;
+    if (!modules::plan_fits_memory(m, kName, cine_sized ? "cine_depth" : "depth",
+                                   cine_sized ? settings.cine_depth : settings.depth, bytes))
+        return 0;
     if (!scale_rate(m))
         return 0;
 
