@@ -151,6 +151,9 @@ int dulm_init(Chain* chain)
     m->height = -1;
     m->fps = 25;
     m->fps_div = 1;
+    // Raw video says nothing about itself: top field first, as broadcast
+    // and DVD material mostly is, aspect unknown, MPEG-2 siting.
+    m->stream = {kScanTopFirst, 0, 0, 0};
     for (;;) {
         const int fps = m->fps;
         const int fps_div = m->fps_div;
@@ -170,6 +173,7 @@ int dulm_init(Chain* chain)
         m->next->height = m->height;
         m->next->fps = m->fps;
         m->next->fps_div = m->fps_div;
+        m->next->stream = m->stream;
         m = m->next;
     }
     log_error("[dulm_init] Error: Init failed on '%s'!\n", name_of(m));

@@ -59,6 +59,22 @@ struct ParamDesc {
     void (*help)(const ParamDesc* param, const HelpOps* ops);
 };
 
+// How the stream's frames were made, handed down the chain with size and
+// rate: each module sees what the modules before it left, and may change it.
+enum StreamScan : int {
+    kScanProgressive = 0,
+    kScanTopFirst = 1,     // interlaced or telecined, top field first
+    kScanBottomFirst = 2,  // interlaced or telecined, bottom field first
+    kScanMixed = 3,
+};
+
+struct StreamInfo {
+    int scan;        // a StreamScan
+    int aspect_num;  // pixel aspect ratio; 0:0 when unknown
+    int aspect_den;
+    int mpeg1;       // chroma siting of the source: 1 centred (MPEG-1), 0 the MPEG-2 siting
+};
+
 // One module instance in the chain.
 struct Module {
     HostServices host;
@@ -76,6 +92,7 @@ struct Module {
     int height;
     int fps;
     int fps_div;
+    StreamInfo stream;
     ImageFn process_image;
     ImageFn finish;
     CloseFn close;

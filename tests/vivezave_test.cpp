@@ -137,17 +137,19 @@ int chroma_differences(const std::string& out, const std::string& film)
 
 }  // namespace
 
+// A steady telecine run: its phase, length, frames out and first film frame.
+struct TelecineRun {
+    int phase;
+    int frames;
+    int out_frames;
+    int first_film;
+};
+
 TEST(Vivezave, SteadyTelecineRestoresEveryFilmFrame)
 {
     // Phase 0: AA BB BC CD DD; phase 3 puts the first pair at slots 4, 5, so
     // three frames form a pre-group that drops its combed frame.
-    struct Case {
-        int phase;
-        int frames;
-        int out_frames;
-        int first_film;
-    };
-    for (const Case c : {Case{0, 100, 80, 0}, Case{3, 98, 78, 3}}) {
+    for (const TelecineRun c : {TelecineRun{0, 100, 80, 0}, TelecineRun{3, 98, 78, 3}}) {
         const auto o = clip(c.frames, c.phase);
         const RunResult r = ivtc(clip_bytes(o));
         ASSERT_EQ(r.status, 0) << r.err;
@@ -163,6 +165,45 @@ TEST(Vivezave, SteadyTelecineRestoresEveryFilmFrame)
         // fields' siting; the weave keeps them exact here as well.
         EXPECT_EQ(chroma_off, 0) << "phase " << c.phase;
     }
+}
+
+TEST(Vivezave, BottomFirstTelecineRestoresEveryFilmFrame)
+{
+    // The same film telecined with the bottom field first: with
+    // field_order=1 every film frame comes back exactly, in both phases.
+    for (const TelecineRun c : {TelecineRun{0, 100, 80, 0}, TelecineRun{3, 98, 78, 3}}) {
+        auto o = clip(c.frames, c.phase);
+        o.bottom_first = true;
+        const RunResult r = ivtc(clip_bytes(o), "vivezave:field_order=1");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        ASSERT_EQ(r.out.size(), static_cast<std::size_t>(c.out_frames) * kFrameBytes) << "phase " << c.phase;
+        for (int j = 0; j < c.out_frames; ++j) {
+            const std::string out = frame_at(r.out, static_cast<std::size_t>(j));
+            ASSERT_EQ(out.substr(0, kLumaBytes), film_bytes(o, c.first_film + j).substr(0, kLumaBytes))
+                << "phase " << c.phase << " frame " << j;
+        }
+    }
+    const RunResult bad = run_dulm({"-t", "-i", "420p:w=160,h=96", "-f", "vivezave:field_order=2", "-o", "null"});
+    EXPECT_EQ(bad.err, "[vivezave] Error: Unknown field order: field_order=2 (allowed: -1, 0, 1)!\n"
+                       "[dulm_init] Error: Init failed on 'vivezave'!\n");
+    EXPECT_EQ(bad.status, 1);
+}
+
+TEST(Vivezave, NoPatternInTheWholeRunIsSaidOnce)
+{
+    // Progressive frames: a phase is only ever forced, and a fifth of the
+    // frames is dropped; one warning at the end says so.
+    auto o = clip(40, 0);
+    o.mode = cartoon::Mode::progressive;
+    const RunResult r = ivtc(clip_bytes(o));
+    ASSERT_EQ(r.status, 0);
+    const auto out_frames = static_cast<int>(r.out.size() / kFrameBytes);
+    EXPECT_EQ(out_frames, 32);
+    EXPECT_EQ(r.err, "[vivezave] Warning: No 3:2 pattern found in 40 frames, the input does not look telecined: " +
+                         std::to_string(40 - out_frames) + " frames were dropped!\n");
+    // Telecined input says nothing.
+    EXPECT_EQ(ivtc(clip_bytes(clip(40, 0))).err, "");
 }
 
 TEST(Vivezave, SceneCutInTheMiddle)

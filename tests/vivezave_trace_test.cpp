@@ -81,6 +81,7 @@ TEST(VivezaveTrace, BufferFullForcedPreGroupAndReplacement)
     // depth 2 (10 frames): the peak sits on the newest frame, so nothing is
     // decided before the buffer is full; the forced phase 4 makes a
     // pre-group of three, and the stray 60 after the pair is replaced.
+    // No phase was ever found, only forced, so the end warns.
     const RunResult r = traced(frames({{'F', 10}, {'F', 10}, {'F', 10}, {'F', 10}, {'F', 10}, {'F', 10},
                                        {'F', 10}, {'F', 20}, {'F', 10}, {'F', 100}, {'F', 10}, {'F', 10}}),
                                "debug,depth=2,cine_depth=1");
@@ -93,7 +94,10 @@ TEST(VivezaveTrace, BufferFullForcedPreGroupAndReplacement)
               kP + "000002(010): REPLACE: ill[7]=60(8) BY ill[6]=30(4)\n" +
               kP + "000002(010): [003]:\t 4 \t~4~\t(4)\t 4 \t 4 \t/ 30\n" +
               kP + "000006(004): TAIL: pre_cine=0 cine=-1\n" +
-              kP + "000006(004): [000]:\t 4 \t 40 \t 4 \t 4 \t/ 30\n");
+              kP + "000006(004): [000]:\t 4 \t 40 \t 4 \t 4 \t/ 30\n" +
+              // Only a forced phase, and frames dropped: the word at the end.
+              "[vivezave] Warning: No 3:2 pattern found in 12 frames, the input does not look telecined: "
+              "2 frames were dropped!\n");
 }
 
 TEST(VivezaveTrace, BadRecombinationAndBadPair)

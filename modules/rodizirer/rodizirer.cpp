@@ -248,6 +248,8 @@ int init(Module* m)
         pixels = host.image444_init(&slot, m->width, m->height, pixels);
 
     m->priv = st;
+    // The repaired frames leave progressive.
+    m->stream.scan = kScanProgressive;
     m->process_image = process_image;
     m->finish = finish;
     m->close = modules::release_private_block;

@@ -22,11 +22,14 @@ int slot_base_ill(const CineState& s, int first)
     return group_base_ill({s.ill(first), s.ill(first + 1), s.ill(first + 2), s.ill(first + 3), s.ill(first + 4)});
 }
 
-// Comb count of the frame rebuilt from the pair (a, a+1): even rows of a+1,
-// odd rows of a.
+// Comb count of the frame rebuilt from the pair (a, a+1): the field a+1
+// shows first (its even rows when the top field comes first) with the other
+// field of a.
 int merge_ill(const CineState& s, int a)
 {
-    return measure_ill(s.frames[a + 1].image, s.frames[a].image, s.noise);
+    const Image444& first = s.frames[a + 1].image;
+    const Image444& second = s.frames[a].image;
+    return s.bottom_first != 0 ? measure_ill(second, first, s.noise) : measure_ill(first, second, s.noise);
 }
 
 void copy_slot(CineState& s, int dst, int src)
@@ -56,6 +59,7 @@ int pass_slot(CineState& s, int slot)
     if (m->out_image(m, &s.frames[slot].image) == 0)
         return 0;
     s.out_count += 1;
+    s.passed += 1;
     return 1;
 }
 

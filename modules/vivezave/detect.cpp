@@ -107,6 +107,11 @@ bool detect_cine(CineState& s)
         marked = u;
     }
     set_phase(s, o);
+    // A 3:2 pattern shows when the peak frame counts as interlaced against
+    // its group (cine_lo); progressive frames decide a phase too, on peaks
+    // that barely stand out or on no combing at all.
+    if (maxill > base && scaled_at_least(maxill, s.cine_lo, base))
+        s.locked = 1;
     if (s.debug != 0)
         trace_found(s, o, marked, base);
     return true;

@@ -20,12 +20,13 @@ void replace_frame(CineState& s, int dst, int src, int c)
     copy_slot(s, dst, src);
 }
 
-// Even rows of frame a+1 over frame a, in every plane.
-void weave_even_rows(Image444& dst, const Image444& src)
+// The rows of one field of frame a+1 (from row `first_row`, every other
+// one) over frame a, in every plane.
+void weave_field(Image444& dst, const Image444& src, int first_row)
 {
     const auto w = static_cast<std::size_t>(dst.width);
     for (auto [to, from] : {std::pair{dst.y, src.y}, std::pair{dst.cb, src.cb}, std::pair{dst.cr, src.cr}}) {
-        for (int y = 0; y < dst.height; y += 2)
+        for (int y = first_row; y < dst.height; y += 2)
             std::memcpy(to + static_cast<std::size_t>(y) * w, from + static_cast<std::size_t>(y) * w, w);
     }
 }
@@ -57,7 +58,8 @@ Outcome recombine_pair(CineState& s, int a, int c)
         }
         return Outcome::merged;
     }
-    weave_even_rows(s.at(a).image, s.at(a + 1).image);
+    // The field a+1 shows first: the top one (even rows), or the bottom one.
+    weave_field(s.at(a).image, s.at(a + 1).image, s.bottom_first);
     return Outcome::merged;
 }
 

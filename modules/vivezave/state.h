@@ -20,6 +20,7 @@ struct Settings {
     int cine_depth;
     int ill_sens;
     int noise;
+    int field_order;  // -1: the stream's, 0: top first, 1: bottom first
     int debug;
 };
 
@@ -41,6 +42,9 @@ struct CineState {
     int ill_sens;
     int noise;
     int debug;
+    int bottom_first;  // the second field of a telecined frame is its top one
+    int locked;        // a 3:2 pattern was found (not forced) in this run
+    int passed;        // frames passed downstream in this run
     CineFrame* frames;
     int progressive_warned;
     int count;      // frames held, in slots 0 ... count-1 in arrival order

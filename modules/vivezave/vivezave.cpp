@@ -68,6 +68,13 @@ void help_noise(const ParamDesc* p, const HelpOps* ops)
     ops->int_param(p->name, "Noise threshold for the interlacing detector", "", p->def, 0, 12192);
 }
 
+void help_field_order(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->enum_param(p->name, "Field order of the telecine", "", p->def, 3, -1,
+                    "- as the stream says (top field first for raw video);", 0, "- top field first;", 1,
+                    "- bottom field first.");
+}
+
 void help_debug(const ParamDesc* p, const HelpOps* ops)
 {
     ops->bool_param(p->name, "Enable debug information", "", p->def, nullptr, nullptr);
@@ -81,6 +88,7 @@ constexpr ParamDesc kParams[] = {
     {"cine_depth", 4, offsetof(Settings, cine_depth), help_cine_depth},
     {"ill_sens", 4, offsetof(Settings, ill_sens), help_ill_sens},
     {"noise", 48, offsetof(Settings, noise), help_noise},
+    {"field_order", -1, offsetof(Settings, field_order), help_field_order},
     {"debug", 0, offsetof(Settings, debug), help_debug},
     {nullptr, 0, 0, nullptr},
 };
@@ -154,7 +162,15 @@ int finish(Module* m, Image444*)
     }
     if (result != 0 && s.count > 0)
         result = flush_tail(s);
+    // Frames were dropped though no 3:2 pattern ever showed: the input is
+    // most likely not telecined, and a fifth of it is lost.
+    if (result != 0 && s.locked == 0 && s.passed < m->frame_count)
+        m->host.log_warning("[%s] Warning: No 3:2 pattern found in %d frames, the input does not look telecined: "
+                            "%d frames were dropped!\n",
+                            kName, m->frame_count, m->frame_count - s.passed);
     reset_after_input(s);
+    s.locked = 0;
+    s.passed = 0;
     return result;
 }
 
@@ -205,6 +221,11 @@ int init(Module* m)
     if (m->host.dulm_parse_args(&settings, m->args, kParams, kName) == 0)
         return 0;
     modules::as_switch(settings.debug);
+    if (settings.field_order < -1 || settings.field_order > 1) {
+        m->host.log_error("[%s] Error: Unknown field order: field_order=%d (allowed: -1, 0, 1)!\n", kName,
+                          settings.field_order);
+        return 0;
+    }
     const int depth = buffer_depth(m, settings);
     if (depth == 0)
         return 0;
@@ -243,10 +264,16 @@ int init(Module* m)
     s->ill_sens = settings.ill_sens;
     s->noise = settings.noise;
     s->debug = settings.debug;
+    s->bottom_first =
+        settings.field_order == 1 || (settings.field_order == -1 && m->stream.scan == kScanBottomFirst) ? 1 : 0;
+    s->locked = 0;
+    s->passed = 0;
     s->progressive_warned = 0;
     s->module = m;
     reset_after_input(*s);
 
+    // The frames leave progressive, one picture each.
+    m->stream.scan = kScanProgressive;
     m->priv = s;
     m->process_image = process_image;
     m->finish = finish;

@@ -165,13 +165,15 @@ Frame weave(const Frame& top, const Frame& bottom)
 
 int film_index(const ClipOptions& o, int index, int field)
 {
-    // Pattern of (top, bottom) film frames in each group of five: AA BB BC CD DD.
-    static constexpr int kTop[5] = {0, 1, 1, 2, 3};
-    static constexpr int kBottom[5] = {0, 1, 2, 3, 3};
+    // Pattern of (first, second) film frames in each group of five: AA BB
+    // BC CD DD. The first field in time is the top one, or the bottom one.
+    static constexpr int kFirst[5] = {0, 1, 1, 2, 3};
+    static constexpr int kSecond[5] = {0, 1, 2, 3, 3};
     const int s = index + o.phase;
     const int group = s / 5;
     const int pos = s % 5;
-    return 4 * group + (field == 0 ? kTop[pos] : kBottom[pos]);
+    const bool first = (field == 0) != o.bottom_first;
+    return 4 * group + (first ? kFirst[pos] : kSecond[pos]);
 }
 
 Frame film_frame(const ClipOptions& o, int film)
@@ -195,8 +197,9 @@ Frame clip_frame(const ClipOptions& o, int index)
     }
     case Mode::interlaced: {
         const std::int64_t den = static_cast<std::int64_t>(2) * o.fps;
-        f = weave(picture_at(o, static_cast<std::int64_t>(2 * index) * o.fps_div, den),
-                  picture_at(o, static_cast<std::int64_t>(2 * index + 1) * o.fps_div, den));
+        const Frame earlier = picture_at(o, static_cast<std::int64_t>(2 * index) * o.fps_div, den);
+        const Frame later = picture_at(o, static_cast<std::int64_t>(2 * index + 1) * o.fps_div, den);
+        f = o.bottom_first ? weave(later, earlier) : weave(earlier, later);
         break;
     }
     }

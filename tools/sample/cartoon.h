@@ -25,8 +25,8 @@ struct Frame {
 
 enum class Mode {
     progressive,  // one picture per frame
-    telecine,     // 3:2 pulldown of a film at 4/5 of the frame rate, top field first
-    interlaced,   // fields woven from a sequence at twice the frame rate, top field first
+    telecine,     // 3:2 pulldown of a film at 4/5 of the frame rate
+    interlaced,   // fields woven from a sequence at twice the frame rate
 };
 
 struct ClipOptions {
@@ -37,6 +37,7 @@ struct ClipOptions {
     int fps_div = 1001;
     Mode mode = Mode::progressive;
     int phase = 0;    // telecine: how many frames of the 5-frame pattern are skipped at the start
+    bool bottom_first = false;  // telecine and interlaced: the bottom field comes first in time
     int noise = 0;    // noise amplitude: samples move by up to this many levels
     unsigned seed = 1;
     int cut = -1;     // first frame (counted from 0) that shows the second scene; -1: none
