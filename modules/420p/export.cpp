@@ -6,6 +6,7 @@
 
 #include "core/registry.h"
 #include "modules/common.h"
+#include "modules/420p/frames.h"
 #include "modules/420p/register.h"
 
 namespace {
@@ -50,28 +51,9 @@ void help(const HelpOps* ops)
 
 int process_image(Module* m, Image444* image)
 {
-    auto* state = static_cast<ExportState*>(m->priv);
-    if (state->settings.il != -1)
-        image->interlaced = state->settings.il;
-    if (image->interlaced != 0 && state->height_mod4 != 0) {
-        m->host.log_error("[%s] Error: Can't process interlaced frame!\n", kName);
-        return 0;
-    }
-    // Luma is written straight from the working frame; only the chroma
-    // planes are resampled into the module's own buffer.
-    Image420 frame = state->frame;
-    frame.y = image->y;
-    if (state->settings.mpeg1 != 0)
-        m->host.downsample_mpeg1(&frame, image);
-    else
-        m->host.downsample_mpeg2(&frame, image);
-    const int chroma = frame.total_size - frame.size;
-    if (m->host.write_output(frame.y, frame.size) < frame.size ||
-        m->host.write_output(frame.cb, chroma) < chroma) {
-        m->host.log_error("[%s] Error: Frame %ld - write failed!\n", kName, static_cast<long>(m->frame_count));
-        return 0;
-    }
-    return 1;
+    const auto* state = static_cast<ExportState*>(m->priv);
+    return raw420::write_frame(m, state->frame, image, state->settings.il, state->settings.mpeg1, state->height_mod4,
+                               kName);
 }
 
 int init(Module* m)
@@ -80,30 +62,11 @@ int init(Module* m)
     if (m->host.dulm_parse_args(&s, m->args, kParams, kName) == 0)
         return 0;
     modules::as_switch(s.mpeg1);
+    int height_mod4 = 0;
+    if (!raw420::check_export_size(m, s.il, kName, height_mod4))
+        return 0;
     const int w = m->width;
     const int h = m->height;
-    if (w <= 0 || h <= 0) {
-        m->host.log_error("[%s] Error: Incorrect frame size: %d x %d !\n", kName, w, h);
-        return 0;
-    }
-    if (w % 2 != 0 || h % 2 != 0) {
-        m->host.log_error("[%s] Error: Uneven frame size: %d x %d !\n", kName, w, h);
-        return 0;
-    }
-    if (!image444_fits(w, h)) {
-        m->host.log_error("[%s] Error: Frame size too large: %dx%d (3 x width x height must not exceed %d bytes)!\n",
-                          kName, w, h, INT_MAX);
-        return 0;
-    }
-    const int height_mod4 = h % 4;
-    if (height_mod4 != 0) {
-        if (s.il == 1) {
-            m->host.log_error("[%s] Error: Height must be multiple of 4 for interlacing: h=%d !\n", kName, h);
-            return 0;
-        }
-        if (s.il != 0)
-            m->host.log_warning("[%s] Warning: Interlacing impossible (h=%d).\n", kName, h);
-    }
 
     Image420 sizing{};
     m->host.image420_init(&sizing, w, h, nullptr);

@@ -11,6 +11,7 @@
 
 #include "core/registry.h"
 #include "modules/common.h"
+#include "modules/420p/frames.h"
 #include "modules/420p/register.h"
 
 namespace {
@@ -84,90 +85,10 @@ void help(const HelpOps* ops)
                 "The frames are read from the standard input.", kParams);
 }
 
-// The chroma upsamplers need two chroma samples per row (three for MPEG-2
-// siting) and two chroma rows (two per field when interlaced).
-bool below_upsampler_minimum(const Settings& s, int& min_width, int& min_height)
-{
-    min_width = s.mpeg1 != 0 ? 4 : 6;
-    min_height = s.il != 0 ? 8 : 4;
-    return s.w < min_width || s.h < min_height;
-}
-
-bool check_settings(const Module* m, const Settings& s)
-{
-    const auto& host = m->host;
-    if (s.w < 1 || s.h < 1) {
-        host.log_error("[%s] Error: Incorrect frame size: %d x %d !\n", kName, s.w, s.h);
-        return false;
-    }
-    if (s.w % 2 != 0 || s.h % 2 != 0) {
-        host.log_error("[%s] Error: Uneven frame size: %dx%d!\n", kName, s.w, s.h);
-        return false;
-    }
-    if (s.il != 0 && s.h % 4 != 0) {
-        host.log_error("[%s] Error: Height of interlaced frame must be multiple of 4: height=%d !\n", kName, s.h);
-        return false;
-    }
-    if (s.fps < 1) {
-        host.log_error("[%s] Error: Incorrect FPS: %d !\n", kName, s.fps);
-        return false;
-    }
-    if (s.fps_div < 1) {
-        host.log_error("[%s] Error: Incorrect FPS_DIV: %d !\n", kName, s.fps_div);
-        return false;
-    }
-    int min_width = 0;
-    int min_height = 0;
-    if (below_upsampler_minimum(s, min_width, min_height)) {
-        host.log_error("[%s] Error: Frame too small for %s chroma: %dx%d < %dx%d !\n", kName,
-                       s.il != 0 ? "interlaced" : "progressive", s.w, s.h, min_width, min_height);
-        return false;
-    }
-    // Every working frame holds three full-size planes, and all frame sizes
-    // are 32-bit byte counts.
-    if (!image444_fits(s.w, s.h)) {
-        host.log_error("[%s] Error: Frame size too large: %dx%d (3 x width x height must not exceed %d bytes)!\n",
-                       kName, s.w, s.h, INT_MAX);
-        return false;
-    }
-    return true;
-}
-
 int process_image(Module* m, Image444* image)
 {
-    auto* state = static_cast<ImportState*>(m->priv);
-    // Luma is read straight into the working frame, which the resampler
-    // then leaves as it is; only the chroma planes pass through the
-    // module's own buffer.
-    Image420 frame = state->frame;
-    frame.y = image->y;
-    errno = 0;
-    int got = m->host.read_input(frame.y, frame.size);
-    if (got == frame.size) {
-        const int chroma = m->host.read_input(frame.cb, frame.total_size - frame.size);
-        got = chroma < 0 ? -1 : got + chroma;
-    }
-    if (got < 0) {
-        m->host.log_error("[%s] Error: Frame %ld - read failed: %s!\n", kName, static_cast<long>(m->frame_count) + 1,
-                          std::strerror(errno != 0 ? errno : EIO));
-        return 0;
-    }
-    if (got < frame.total_size) {
-        if (got > 0)
-            m->host.log_warning("[%s] Warning: Frame %ld - partial frame read!\n", kName,
-                                static_cast<long>(m->frame_count) + 1);
-        return -1;
-    }
-    if (m->frame_count == INT_MAX) {
-        m->host.log_error("[%s] Error: Too many frames (the limit is %d)!\n", kName, INT_MAX);
-        return 0;
-    }
-    m->frame_count += 1;
-    if (state->settings.mpeg1 != 0)
-        m->host.upsample_mpeg1(image, &frame);
-    else
-        m->host.upsample_mpeg2(image, &frame);
-    return m->out_image(m, image);
+    const auto* state = static_cast<ImportState*>(m->priv);
+    return raw420::read_frame(m, state->frame, image, state->settings.mpeg1, kName);
 }
 
 int init(Module* m)
@@ -176,7 +97,7 @@ int init(Module* m)
     if (m->host.dulm_parse_args(&s, m->args, kParams, kName) == 0)
         return 0;
     modules::as_switches(s.il, s.mpeg1);
-    if (!check_settings(m, s))
+    if (!raw420::check_import_format(m, {s.w, s.h, s.il, s.mpeg1, s.fps, s.fps_div}, kName))
         return 0;
 
     Image420 sizing{};
