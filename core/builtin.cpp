@@ -7,6 +7,7 @@
 #include "modules/rodizirer/register.h"
 #include "modules/timecode/register.h"
 #include "modules/vivezave/register.h"
+#include "modules/y4m/register.h"
 
 void register_modules()
 {
@@ -17,8 +18,10 @@ void register_modules()
     registered = true;
     register_null_export();
     register_420p_export();
+    register_y4m_export();
     register_timecode();
     register_420p_import();
+    register_y4m_import();
     register_reil();
     register_vivezave();
     register_dodavorad();

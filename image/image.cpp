@@ -87,11 +87,12 @@ void prepare_streams(int frame_bytes)
     const int bytes = frame_bytes > limit / 2 ? limit : 2 * frame_bytes;
     enlarge_pipe(STDIN_FILENO, bytes);
     enlarge_pipe(STDOUT_FILENO, bytes);
-    // Frames are read and written whole: without stream buffers they move
-    // straight between the pipes and the frame buffers, with no copy in
-    // between. Done once, before the first frame uses either stream.
+    // Frames are written whole: without a stream buffer they move straight
+    // from the frame buffers into the pipe, with no copy in between. Done
+    // once, before the first frame (standard input is unbuffered from the
+    // start of the program).
     static const bool unbuffered = [] {
-        return std::setvbuf(stdin, nullptr, _IONBF, 0) == 0 && std::setvbuf(stdout, nullptr, _IONBF, 0) == 0;
+        return std::setvbuf(stdout, nullptr, _IONBF, 0) == 0;
     }();
     static_cast<void>(unbuffered);
 }

@@ -54,10 +54,12 @@ const std::string kUsage =
 const std::string kShortHelp = kUsage +
                                "INPUT MODULES:\n"
                                "420p: Import raw frames in the planar 420p color space\n"
+                               "y4m: Import a YUV4MPEG2 stream of 420p frames\n"
                                "\n"
                                "OUTPUT MODULES:\n"
                                "null: Dummy export module, just outputs video parameters\n"
                                "420p: Export raw frames in the planar 420p color space\n"
+                               "y4m: Export a YUV4MPEG2 stream of 420p frames\n"
                                "\n"
                                "FILTER MODULES:\n"
                                "timecode: Embed current frame number into the frame\n"
