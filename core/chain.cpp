@@ -4,6 +4,7 @@
 
 #include "core/host.h"
 #include "core/log.h"
+#include "core/progress.h"
 #include "core/registry.h"
 
 namespace {
@@ -192,9 +193,11 @@ int dulm_run(Chain* chain)
     // Raw frames are half the working frame's size.
     prepare_streams(scratch.total_size / 2);
 
+    ProgressLine progress;
     int status = 1;
     do {
         status = input->process_image(input, &scratch);
+        progress.update(input->frame_count, chain->last->frame_count);
     } while (status != 0 && status != -1);
 
     bool passes_ok = true;
@@ -206,6 +209,7 @@ int dulm_run(Chain* chain)
         if (m->close != nullptr && m->close(m) == 0)
             passes_ok = false;
     }
+    progress.finish(input->frame_count, chain->last->frame_count);
     host_free(buffer);
     return status == -1 && passes_ok ? 1 : 0;
 }

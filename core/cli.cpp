@@ -30,6 +30,8 @@ constexpr Option kLogTable[] = {{"-l", kLog}, {"--log", kLog}, {nullptr, -1}};
 constexpr Option kFullHelpTable[] = {
     {"--full-help", kFullHelp}, {"--fullhelp", kFullHelp}, {"--full_help", kFullHelp}, {nullptr, -1}};
 constexpr Option kHelpTable[] = {{"-h", kHelp}, {"--help", kHelp}, {nullptr, -1}};
+// --version stands apart from the design's option codes: it only prints.
+constexpr Option kVersionTable[] = {{"--version", 0}, {nullptr, -1}};
 constexpr Option kMainTable[] = {
     {"-i", kInput}, {"--input", kInput}, {"-o", kOutput}, {"--output", kOutput},
     {"-f", kFilter}, {"--filter", kFilter}, {"-t", kTest}, {"--test", kTest}, {nullptr, -1}};
@@ -211,6 +213,11 @@ int dulm_main(int argc, char** argv)
             return 1;
         argv[log_at][0] = '\0';
         argv[log_at + 1][0] = '\0';
+    }
+
+    if (find_option(kVersionTable, argc, argv) >= 0) {
+        log_print("dulm %s\n", kModuleVersion);
+        return finish_with(nullptr, 0, Printed::help);
     }
 
     if (find_option(kFullHelpTable, argc, argv) >= 0) {

@@ -2,6 +2,8 @@
 // standard output, standard error and exit status compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -181,4 +183,34 @@ TEST(Cli, LogOptionTakesTheNextArgumentWhateverItIs)
     const RunResult twice = run_dulm({"-l", "a.log", "-l", "b.log"}, {}, {}, dir);
     EXPECT_EQ(twice.err, "[dulm] Error: Invalid option: '-l'!\n");
     EXPECT_EQ(twice.status, 1);
+}
+
+TEST(Cli, VersionPrintsNameAndVersion)
+{
+    const RunResult r = run_dulm({"--version"});
+    EXPECT_EQ(r.out, "dulm 0.1\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Cli, ProgressLineOnlyOnATerminal)
+{
+    // Standard error is a file here: nothing but messages on it.
+    const std::string frames(3 * 64 * 48 * 3 / 2, '\x80');
+    const RunResult plain = run_dulm({"-i", "420p:w=64,h=48", "-o", "420p"}, frames);
+    EXPECT_EQ(plain.err, "");
+    // On a terminal (script gives the program one), one line redrawn in
+    // place and ended with a line end.
+    if (access("/usr/bin/script", X_OK) != 0)
+        GTEST_SKIP() << "script(1) is not installed";
+    const std::string input = temp_path("progress-in");
+    write_file(input, frames);
+    const RunResult tty = run_program(
+        "/usr/bin/script",
+        {"-q", "-e", "-c",
+         std::string(DULM_TEST_EMULATOR) + " " + DULM_BINARY + " -i 420p:w=64,h=48 -o null < " + input, "/dev/null"});
+    EXPECT_EQ(tty.status, 0) << tty.err;
+    EXPECT_NE(tty.out.find("\rframes read: 3, written: 3, "), std::string::npos) << tty.out;
+    EXPECT_NE(tty.out.find("FRAMES=3"), std::string::npos) << tty.out;
+    EXPECT_EQ(tty.out.back(), '\n');
 }
