@@ -89,8 +89,53 @@ counts=$(ffmpeg -loglevel error -i telecined.mkv -f rawvideo -pix_fmt yuv420p - 
   fail "null: got $counts"
 echo "ok: null ($(echo "$counts" | tr '\n' ' '))"
 
+# YUV4MPEG2 on both sides: telecined animation with audio, restored and
+# denoised; size, rate and aspect travel in the stream, the audio is mapped
+# from the source.
+ffmpeg -loglevel error -y -f rawvideo -pix_fmt yuv420p -s 320x240 -framerate 30000/1001 -i telecined.yuv \
+  -f lavfi -i sine=frequency=440:duration=2 -vf setsar=8/9 -field_order tt -c:v ffv1 -c:a flac -shortest \
+  telecined-av.mkv
+ffmpeg -loglevel error -i telecined-av.mkv -map 0:v -f yuv4mpegpipe -pix_fmt yuv420p - |
+  "$dulm" -i y4m -f vivezave -f dodavorad -o y4m |
+  ffmpeg -loglevel error -y -i - -i telecined-av.mkv -map 0:v -map 1:a? -c:v ffv1 -c:a copy ivtc-av.mkv
+probe() { ffprobe -v error -select_streams "$1" -count_frames -show_entries "$2" -of csv=p=0 "$3"; }
+[ "$(probe v:0 stream=nb_read_frames ivtc-av.mkv)" = 48 ] || fail "y4m ivtc: frame count"
+[ "$(probe v:0 stream=r_frame_rate ivtc-av.mkv)" = 24000/1001 ] || fail "y4m ivtc: rate"
+[ "$(probe v:0 stream=sample_aspect_ratio ivtc-av.mkv)" = 8:9 ] || fail "y4m ivtc: aspect"
+[ "$(probe a:0 stream=codec_type ivtc-av.mkv)" = audio ] || fail "y4m ivtc: no audio"
+# The pictures are those of the raw pipeline with the matching settings
+# (ffmpeg's header says C420jpeg: the MPEG-1 siting, kept on the way out).
+ffmpeg -loglevel error -y -i ivtc-av.mkv -map 0:v -f rawvideo -pix_fmt yuv420p ivtc-av.yuv
+ffmpeg -loglevel error -i telecined-av.mkv -map 0:v -f rawvideo -pix_fmt yuv420p - |
+  "$dulm" -i 420p:w=320,h=240,fps=30000,fps_div=1001,mpeg1 -f vivezave -f dodavorad -o 420p:mpeg1 > ivtc-raw.yuv
+cmp -s ivtc-av.yuv ivtc-raw.yuv || fail "y4m ivtc: frames differ from the raw pipeline's"
+echo "ok: y4m ivtc (48 frames at 24000/1001, aspect 8:9, audio kept)"
+
+# A Y4M stream read back: the header describes what left the chain.
+ffmpeg -loglevel error -i telecined-av.mkv -map 0:v -f yuv4mpegpipe -pix_fmt yuv420p - |
+  "$dulm" -i y4m -f vivezave -o y4m > ivtc.y4m
+header=$(head -c 100 ivtc.y4m | head -n 1)
+[ "$header" = "YUV4MPEG2 W320 H240 F24000:1001 Ip A8:9 C420jpeg" ] || fail "y4m header: $header"
+[ "$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames,field_order -of csv=p=0 ivtc.y4m)" = \
+  "progressive,48" ] || fail "y4m: ffprobe reads back another stream"
+echo "ok: y4m header ($header)"
+
+# Bottom-first telecine made by ffmpeg comes back to the film frames (luma
+# exact); the header's Ib sets the field order.
+"$sample" --size 320x240 --frames 48 --rate 24000/1001 > film.yuv
+ffmpeg -loglevel error -y -f rawvideo -pix_fmt yuv420p -s 320x240 -framerate 24000/1001 -i film.yuv \
+  -vf telecine=first_field=bottom -field_order bb -f yuv4mpegpipe -pix_fmt yuv420p - |
+  "$dulm" -i y4m -f vivezave -o 420p > film-back.yuv
+luma=$((320 * 240))
+[ "$(wc -c < film-back.yuv)" -eq $((48 * frame)) ] || fail "bottom first: $(($(wc -c < film-back.yuv) / frame)) frames"
+for j in $(seq 0 47); do
+  cmp -s <(tail -c +$((j * frame + 1)) film-back.yuv | head -c $luma) \
+    <(tail -c +$((j * frame + 1)) film.yuv | head -c $luma) || { fail "bottom first: frame $j differs"; break; }
+done
+echo "ok: bottom-first telecine restored (48 film frames)"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failed"
   exit 1
 fi
-echo "5 passed, 0 failed"
+echo "8 passed, 0 failed"
