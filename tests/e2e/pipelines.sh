@@ -111,6 +111,25 @@ ffmpeg -loglevel error -i telecined-av.mkv -map 0:v -f rawvideo -pix_fmt yuv420p
 cmp -s ivtc-av.yuv ivtc-raw.yuv || fail "y4m ivtc: frames differ from the raw pipeline's"
 echo "ok: y4m ivtc (48 frames at 24000/1001, aspect 8:9, audio kept)"
 
+# The guide's other recipes with Y4M: the same pictures as the raw ones
+# with the matching (MPEG-1, as ffmpeg's C420jpeg says) siting.
+y4m_recipe() { # name source dulm-y4m-chain raw-import raw-chain frames rate
+  ffmpeg -loglevel error -i "$2.mkv" -map 0:v -f yuv4mpegpipe -pix_fmt yuv420p - |
+    "$dulm" -i $3 | ffmpeg -loglevel error -y -i - -c:v ffv1 "$1-y4m.mkv"
+  [ "$(probe v:0 stream=nb_read_frames "$1-y4m.mkv")" = "$6" ] || fail "$1 y4m: frame count"
+  [ "$(probe v:0 stream=r_frame_rate "$1-y4m.mkv")" = "$7" ] || fail "$1 y4m: rate"
+  ffmpeg -loglevel error -y -i "$1-y4m.mkv" -f rawvideo -pix_fmt yuv420p "$1-y4m.yuv"
+  ffmpeg -loglevel error -i "$2.mkv" -f rawvideo -pix_fmt yuv420p - | "$dulm" -i "$4" $5 > "$1-raw.yuv"
+  cmp -s "$1-y4m.yuv" "$1-raw.yuv" || fail "$1 y4m: frames differ from the raw pipeline's"
+  echo "ok: $1 y4m ($6 frames at $7)"
+}
+y4m_recipe deint interlaced "y4m:il=1 -f rodizirer -o y4m:il=0" 420p:w=320,h=240,mpeg1 \
+  "-f rodizirer -o 420p:il=0,mpeg1" 60 25/1
+y4m_recipe clean noisy "y4m -f dodavorad:denoise=3 -o y4m" 420p:w=320,h=240,il=0,mpeg1 \
+  "-f dodavorad:denoise=3 -o 420p:mpeg1" 60 24000/1001
+y4m_recipe stamped noisy "y4m -f timecode@10-20 -f dodavorad@30-40 -o y4m" 420p:w=320,h=240,il=0,mpeg1 \
+  "-f timecode@10-20 -f dodavorad@30-40 -o 420p:mpeg1" 60 24000/1001
+
 # A Y4M stream read back: the header describes what left the chain.
 ffmpeg -loglevel error -i telecined-av.mkv -map 0:v -f yuv4mpegpipe -pix_fmt yuv420p - |
   "$dulm" -i y4m -f vivezave -o y4m > ivtc.y4m
@@ -138,4 +157,4 @@ if [ "$failures" -ne 0 ]; then
   echo "$failures failed"
   exit 1
 fi
-echo "8 passed, 0 failed"
+echo "11 passed, 0 failed"
