@@ -205,7 +205,7 @@ TEST(Cli, ProgressLineOnlyOnATerminal)
         GTEST_SKIP() << "script(1) is not installed";
     const std::string input = temp_path("progress-in");
     write_file(input, frames);
-    const RunResult tty = run_program(
+    const RunResult tty = run_host_program(
         "/usr/bin/script",
         {"-q", "-e", "-c",
          std::string(DULM_TEST_EMULATOR) + " " + DULM_BINARY + " -i 420p:w=64,h=48 -o null < " + input, "/dev/null"});

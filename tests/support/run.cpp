@@ -34,10 +34,8 @@ std::vector<std::string> emulator_words()
     return words;
 }
 
-}  // namespace
-
-RunResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-                      const std::string& stdout_path, const std::string& cwd, const std::string& stdin_path)
+RunResult run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+              const std::string& stdout_path, const std::string& cwd, const std::string& stdin_path, bool emulated)
 {
     const std::string in_path = stdin_path.empty() ? temp_path("stdin") : stdin_path;
     const std::string out_path = stdout_path.empty() ? temp_path("stdout") : stdout_path;
@@ -62,7 +60,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(127);
         // A cross build runs its programs through the emulator.
-        std::vector<std::string> words = emulator_words();
+        std::vector<std::string> words = emulated ? emulator_words() : std::vector<std::string>{};
         words.push_back(program);
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -85,6 +83,19 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         unlink(in_path.c_str());
     unlink(err_path.c_str());
     return result;
+}
+
+}  // namespace
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                      const std::string& stdout_path, const std::string& cwd, const std::string& stdin_path)
+{
+    return run(program, args, input, stdout_path, cwd, stdin_path, true);
+}
+
+RunResult run_host_program(const std::string& program, const std::vector<std::string>& args)
+{
+    return run(program, args, {}, {}, {}, {}, false);
 }
 
 RunResult run_dulm(const std::vector<std::string>& args, const std::string& input, const std::string& stdout_path,

@@ -28,6 +28,10 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
                       const std::string& input = {}, const std::string& stdout_path = {},
                       const std::string& cwd = {}, const std::string& stdin_path = {});
 
+// Runs a program of the machine the tests run on (never through a cross
+// build's emulator).
+RunResult run_host_program(const std::string& program, const std::vector<std::string>& args);
+
 // A fresh empty folder under the temporary directory.
 std::string make_temp_dir();
 
