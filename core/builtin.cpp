@@ -3,6 +3,7 @@
 #include "modules/420p/register.h"
 #include "modules/dodavorad/register.h"
 #include "modules/null/register.h"
+#include "modules/probe/register.h"
 #include "modules/reil/register.h"
 #include "modules/rodizirer/register.h"
 #include "modules/timecode/register.h"
@@ -19,6 +20,7 @@ void register_modules()
     register_null_export();
     register_420p_export();
     register_y4m_export();
+    register_probe_export();
     register_timecode();
     register_420p_import();
     register_y4m_import();

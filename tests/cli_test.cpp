@@ -62,6 +62,7 @@ const std::string kShortHelp = kUsage +
                                "null: Dummy export module, just outputs video parameters\n"
                                "420p: Export raw frames in the planar 420p color space\n"
                                "y4m: Export a YUV4MPEG2 stream of 420p frames\n"
+                               "probe: Tell what the clip is and which filters restore it\n"
                                "\n"
                                "FILTER MODULES:\n"
                                "timecode: Embed current frame number into the frame\n"

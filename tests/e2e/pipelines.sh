@@ -153,8 +153,31 @@ for j in $(seq 0 47); do
 done
 echo "ok: bottom-first telecine restored (48 film frames)"
 
+# -o probe on drawn animation made progressive, telecined and interlaced by
+# ffmpeg (either field first; interlaced from a double-rate source), clean
+# and with noise: the kind, the field order and the suggested chain.
+"$sample" --size 320x240 --frames 120 --rate 24000/1001 > film24.yuv
+"$sample" --size 320x240 --frames 120 --rate 60000/1001 > film60.yuv
+probe_case() { # source rate filters scan order suggest
+  local got
+  got=$(ffmpeg -loglevel error -f rawvideo -pix_fmt yuv420p -s 320x240 -framerate "$2" -i "$1" -frames:v 60 \
+    -vf "$3" -f yuv4mpegpipe -pix_fmt yuv420p - | "$dulm" -i y4m -o probe | grep -E '^(SCAN|FIELD_ORDER|SUGGEST)=')
+  [ "$got" = "$(printf 'SCAN=%s\nFIELD_ORDER=%s\nSUGGEST=%s' "$4" "$5" "$6")" ] ||
+    fail "probe $3: $(echo "$got" | tr '\n' ' ')"
+}
+for noise in "" ",noise=alls=8:allf=t"; do
+  denoise=${noise:+ -f dodavorad}
+  probe_case film24.yuv 24000/1001 "null$noise" progressive none "${denoise# }"
+  probe_case film24.yuv 24000/1001 "telecine=first_field=top$noise" telecined tff "-f vivezave$denoise"
+  probe_case film24.yuv 24000/1001 "telecine=first_field=bottom$noise" telecined bff \
+    "-f vivezave:field_order=1$denoise"
+  probe_case film60.yuv 60000/1001 "tinterlace=mode=interleave_top$noise" interlaced tff "-f rodizirer$denoise"
+  probe_case film60.yuv 60000/1001 "tinterlace=mode=interleave_bottom$noise" interlaced bff "-f rodizirer$denoise"
+done
+echo "ok: probe (10 clips made with ffmpeg)"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures failed"
   exit 1
 fi
-echo "11 passed, 0 failed"
+echo "12 passed, 0 failed"

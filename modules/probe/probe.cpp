@@ -1,0 +1,237 @@
+// Export module "probe": reads the whole stream and tells what the clip is
+// (progressive, 3:2 telecined, interlaced or mixed; its field order; its
+// noise level) and which filters restore it, as NAME=value lines on
+// standard output at the end, like null.
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "core/registry.h"
+#include "modules/common.h"
+#include "modules/dodavorad/levels.h"
+#include "modules/probe/register.h"
+#include "modules/probe/verdict.h"
+#include "modules/vivezave/comb_dsp.h"
+#include "modules/vivezave/measure.h"
+
+namespace {
+
+constexpr const char* kName = "probe";
+
+// The comb measure's noise threshold, vivezave's default.
+constexpr int kCombNoise = 48;
+// The noise level is detected on one frame in this many.
+constexpr int kNoiseEvery = 8;
+// Levels from this one on call for the denoiser.
+constexpr int kNoisy = 3;
+constexpr int kLevels = 256;
+
+struct ProbeState {
+    Image444 previous;  // the frame before, for the weaves across frames
+    int has_previous;
+    int step;  // rows per sampled group of four
+    int min_comb;
+    probe::ClipStats stats;
+    std::int64_t noise_samples[kLevels];  // detected luma levels, counted
+    std::uint8_t* mask;
+    std::uint8_t* scratch;
+};
+
+void help(const HelpOps* ops)
+{
+    ops->module(kName, kModuleVersion, kModuleAuthor, "Tell what the clip is and which filters restore it",
+                "Reads the whole stream and prints, like null, NAME=value lines:\n"
+                "WIDTH, HEIGHT, FPS, FPS_DIV, FRAMES as null does;\n"
+                "SCAN: progressive, telecined (3:2), interlaced or mixed, decided\n"
+                "    from the frames that move (a still clip is progressive);\n"
+                "FIELD_ORDER: tff or bff for telecined and interlaced clips, else none;\n"
+                "NOISE: the luma noise level dodavorad detects, the median over the clip;\n"
+                "MOVING: frames that differ from the frame before;\n"
+                "REPAIRABLE: per mille of the moving frames combed in themselves\n"
+                "    that a neighbour's field repairs (3:2 telecine: about 400);\n"
+                "INTERLACED: per mille of the moving frames combed like interlaced\n"
+                "    video (interlaced: nearly 1000; telecine: about 200);\n"
+                "SUGGEST: the filters that restore the clip (empty: none needed).",
+                nullptr);
+}
+
+ProbeState& state_of(Module* m)
+{
+    return *static_cast<ProbeState*>(m->priv);
+}
+
+// Rows y ... y+3 of every group of `step` rows are measured (and kept of the
+// previous frame): 4 (every row) below 480 lines, 8 from there, where half
+// the rows still give plenty of samples. Each count looks at every other
+// row group, half the work of vivezave's measure, with the same
+// proportions between the counts the verdict reads.
+int sample_step(int height)
+{
+    return height < 480 ? 4 : 8;
+}
+
+// The comb count of the frame whose top field is p's and bottom field q's,
+// over the sampled rows.
+int sampled_ill(const Image444& p, const Image444& q, int step)
+{
+    const int threshold = modules::comb_threshold(kCombNoise);
+    const vivezave::CombDsp& dsp = vivezave::comb_dsp();
+    const auto w = static_cast<std::size_t>(p.width);
+    const auto row = [w](const Image444& img, std::size_t plane, int y) {
+        const std::uint8_t* base = plane == 0 ? img.y : (plane == 1 ? img.cb : img.cr);
+        return base + static_cast<std::size_t>(y) * w;
+    };
+    int count = 0;
+    for (int y = 0; y + 3 <= p.height - 1; y += step) {
+        vivezave::CombRows rows{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            rows.p0[k] = row(p, k, y);
+            rows.q1[k] = row(q, k, y + 1);
+            rows.p2[k] = row(p, k, y + 2);
+            rows.q3[k] = row(q, k, y + 3);
+        }
+        count += dsp.count_comb_row(rows, p.width, threshold);
+    }
+    return count;
+}
+
+// Copies the sampled rows of every plane.
+void keep_sampled_rows(Image444& previous, const Image444& image, int step)
+{
+    const auto w = static_cast<std::size_t>(image.width);
+    for (auto [to, from] :
+         {std::pair{previous.y, image.y}, std::pair{previous.cb, image.cb}, std::pair{previous.cr, image.cr}}) {
+        for (int y = 0; y < image.height; y += step) {
+            const int rows = image.height - y < 4 ? image.height - y : 4;
+            std::memcpy(to + static_cast<std::size_t>(y) * w, from + static_cast<std::size_t>(y) * w,
+                        static_cast<std::size_t>(rows) * w);
+        }
+    }
+    previous.interlaced = image.interlaced;
+}
+
+int process_image(Module* m, Image444* image)
+{
+    ProbeState& s = state_of(m);
+    if (s.has_previous != 0) {
+        const std::int64_t self = sampled_ill(*image, *image, s.step);
+        const std::int64_t top_over_previous = sampled_ill(*image, s.previous, s.step);
+        const std::int64_t previous_over_bottom = sampled_ill(s.previous, *image, s.step);
+        probe::add_frame(s.stats, s.min_comb, self, top_over_previous, previous_over_bottom);
+    }
+    if ((m->frame_count - 1) % kNoiseEvery == 0) {
+        dodavorad::PlaneLevels levels = {-1, 0, 0};  // luma only
+        dodavorad::detect_levels(levels, *image, s.mask, s.scratch);
+        s.noise_samples[levels.y < kLevels ? levels.y : kLevels - 1] += 1;
+    }
+    keep_sampled_rows(s.previous, *image, s.step);
+    s.has_previous = 1;
+    return 1;
+}
+
+int median_noise(const ProbeState& s)
+{
+    std::int64_t total = 0;
+    for (const std::int64_t n : s.noise_samples)
+        total += n;
+    std::int64_t seen = 0;
+    for (int level = 0; level < kLevels; ++level) {
+        seen += s.noise_samples[level];
+        if (2 * seen >= total && total > 0)
+            return level;
+    }
+    return 0;
+}
+
+std::int64_t per_mille(std::int64_t part, std::int64_t whole)
+{
+    return whole == 0 ? 0 : part * 1000 / whole;
+}
+
+// The filters that restore a clip of this kind.
+void suggestion(const probe::Verdict& v, int noise, char* out, std::size_t size)
+{
+    const char* field_order = v.order == probe::FieldOrder::bff ? ":field_order=1" : "";
+    const char* structure = "";
+    char ivtc[64];
+    std::snprintf(ivtc, sizeof ivtc, "-f vivezave%s", field_order);
+    char both[96];
+    std::snprintf(both, sizeof both, "%s -f rodizirer", ivtc);
+    switch (v.scan) {
+    case probe::Scan::telecined: structure = ivtc; break;
+    case probe::Scan::interlaced: structure = "-f rodizirer"; break;
+    case probe::Scan::mixed: structure = both; break;
+    case probe::Scan::progressive: break;
+    }
+    const char* denoise = noise >= kNoisy ? "-f dodavorad" : "";
+    std::snprintf(out, size, "%s%s%s", structure, structure[0] != '\0' && denoise[0] != '\0' ? " " : "", denoise);
+}
+
+bool write_report(const Module* m, const ProbeState& s)
+{
+    const probe::Verdict verdict = probe::classify(s.stats);
+    const int noise = median_noise(s);
+    char suggest[192];
+    suggestion(verdict, noise, suggest, sizeof suggest);
+    char report[1024];
+    std::snprintf(report, sizeof report,
+                  "WIDTH=%d\nHEIGHT=%d\nFPS=%d\nFPS_DIV=%d\nFRAMES=%d\nSCAN=%s\nFIELD_ORDER=%s\nNOISE=%d\n"
+                  "MOVING=%lld\nREPAIRABLE=%lld\nINTERLACED=%lld\nSUGGEST=%s\n",
+                  m->width, m->height, m->fps, m->fps_div, m->frame_count, probe::scan_name(verdict.scan),
+                  probe::order_name(verdict.order), noise, static_cast<long long>(s.stats.moving()),
+                  static_cast<long long>(per_mille(s.stats.repairable, s.stats.moving())),
+                  static_cast<long long>(per_mille(s.stats.interlaced, s.stats.moving())), suggest);
+    const int length = static_cast<int>(std::strlen(report));
+    errno = 0;
+    if (m->host.write_output(report, length) == length)
+        return true;
+    m->host.log_error("[%s] Error: Can't write the report: %s!\n", kName, std::strerror(errno != 0 ? errno : EIO));
+    return false;
+}
+
+int close(Module* m)
+{
+    const bool written = write_report(m, state_of(m));
+    modules::release_private_block(m);
+    return written ? 1 : 0;
+}
+
+int init(Module* m)
+{
+    if (m->host.dulm_parse_args(nullptr, m->args, nullptr, kName) == 0)
+        return 0;
+    if (m->width < 1 || m->height < 1) {
+        m->host.log_error("[%s] Error: Incorrect frame size: %d x %d !\n", kName, m->width, m->height);
+        return 0;
+    }
+    Image444 sizing{};
+    m->host.image444_init(&sizing, m->width, m->height, nullptr);
+    const auto pixels = static_cast<std::size_t>(m->width) * static_cast<std::size_t>(m->height);
+    const std::size_t bytes = sizeof(ProbeState) + static_cast<std::size_t>(sizing.total_size) + pixels +
+                              dodavorad::detection_scratch_bytes(m->width);
+    auto* block = static_cast<std::uint8_t*>(m->host.host_alloc(bytes, kName));
+    auto* s = reinterpret_cast<ProbeState*>(block);
+    *s = ProbeState{};
+    std::uint8_t* p = block + sizeof(ProbeState);
+    p = m->host.image444_init(&s->previous, m->width, m->height, p);
+    s->mask = p;
+    s->scratch = p + pixels;
+    s->step = sample_step(m->height);
+    s->min_comb = probe::min_comb_pixels(m->width, m->height * 4 / s->step);
+
+    m->priv = s;
+    m->process_image = process_image;
+    m->close = close;
+    return 1;
+}
+
+}  // namespace
+
+void register_probe_export()
+{
+    reg_module(&export_registry, kName, init, help);
+}
