@@ -1,11 +1,12 @@
-// Fuzz target: the parameter-string and frame-range parsers. The first
-// byte picks the parser, the rest is the text (made a C string).
+// Fuzz target: the parameter-string, frame-range and YUV4MPEG2 header
+// parsers. The first byte picks the parser, the rest is the text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/params.h"
+#include "modules/y4m/header.h"
 
 namespace {
 
@@ -33,7 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    if (data[0] % 2 == 0) {
+    if (data[0] % 3 == 2) {
+        y4m::Header header;
+        char reason[256];
+        y4m::parse_header(text.data(), text.size(), header, reason, sizeof reason);
+        return 0;
+    }
+    if (data[0] % 3 == 0) {
         Settings settings{};
         dulm_parse_args(&settings, text.c_str(), kParams, "fuzz");
         return 0;

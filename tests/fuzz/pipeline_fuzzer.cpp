@@ -1,6 +1,7 @@
 // Fuzz target: the whole pipeline, as the command line runs it. The first
-// bytes choose a small frame size, the import's switches and a chain of up
-// to three filters with bounded parameters; the rest is the raw input.
+// bytes choose a small frame size, the import (raw with its switches, or
+// YUV4MPEG2), a chain of up to three filters with bounded parameters and
+// the export; the rest is the input.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -79,15 +80,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes in(data, size);
     const int width = 2 * (2 + in.next(31));   // 4 ... 64
     const int height = 4 * (1 + in.next(16));  // 4 ... 64
-    std::string import = "420p:w=" + std::to_string(width) + ",h=" + std::to_string(height) +
-                         ",il=" + std::to_string(in.next(2)) + ",mpeg1=" + std::to_string(in.next(2));
+    // Raw frames of the chosen size, or a YUV4MPEG2 stream whose header
+    // the rest of the input holds.
+    const bool raw = in.next(4) != 0;
+    std::string import = raw ? "420p:w=" + std::to_string(width) + ",h=" + std::to_string(height) +
+                                   ",il=" + std::to_string(in.next(2)) + ",mpeg1=" + std::to_string(in.next(2))
+                             : "y4m:il=" + std::to_string(in.next(3) - 1);
     std::vector<std::string> args = {"dulm", "-i", import};
     for (int filters = in.next(4); filters > 0; --filters) {
         args.push_back("-f");
         args.push_back(filter(in));
     }
     args.push_back("-o");
-    args.push_back(in.next(4) == 0 ? "null" : "420p:mpeg1=" + std::to_string(in.next(2)));
+    switch (in.next(5)) {
+    case 0: args.push_back("null"); break;
+    case 1: args.push_back("probe"); break;
+    case 2: args.push_back("y4m:mpeg1=" + std::to_string(in.next(3) - 1)); break;
+    default: args.push_back("420p:mpeg1=" + std::to_string(in.next(2))); break;
+    }
 
     if (ftruncate(input_file, 0) != 0 || lseek(input_file, 0, SEEK_SET) != 0 ||
         write(input_file, in.rest(), in.rest_size()) != static_cast<ssize_t>(in.rest_size()) ||
