@@ -30,7 +30,8 @@ constexpr Option kLogTable[] = {{"-l", kLog}, {"--log", kLog}, {nullptr, -1}};
 constexpr Option kFullHelpTable[] = {
     {"--full-help", kFullHelp}, {"--fullhelp", kFullHelp}, {"--full_help", kFullHelp}, {nullptr, -1}};
 constexpr Option kHelpTable[] = {{"-h", kHelp}, {"--help", kHelp}, {nullptr, -1}};
-// --version stands apart from the design's option codes: it only prints.
+// --version stands apart from the option codes the usage text lists: it
+// only prints the version.
 constexpr Option kVersionTable[] = {{"--version", 0}, {nullptr, -1}};
 constexpr Option kMainTable[] = {
     {"-i", kInput}, {"--input", kInput}, {"-o", kOutput}, {"--output", kOutput},
