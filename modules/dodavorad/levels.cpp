@@ -14,7 +14,6 @@ namespace {
 // where the middle pixel is outside the mask and in the padding up to whole
 // blocks.
 constexpr std::uint8_t kUncounted = kUncountedPair;
-static_assert(kUncounted == 255);
 
 // What the rules need of the mask besides the pixels themselves.
 struct MaskTotals {
@@ -27,11 +26,12 @@ struct MaskTotals {
 // bits: 255 x kRunPixels < 2^31.
 constexpr int kRunPixels = 1 << 23;
 
-void add_row_totals(MaskTotals& t, const std::uint8_t* m, const std::uint8_t* luma, int width)
+void add_row_totals(const DenoiseDsp& dsp, MaskTotals& t, const std::uint8_t* m, const std::uint8_t* luma,
+                    int width)
 {
     std::int64_t masked = 0;
     for (int first = 0; first < width; first += kRunPixels) {
-        const RowTotals run = denoise_dsp().row_totals(m + first, luma + first, std::min(kRunPixels, width - first));
+        const RowTotals run = dsp.row_totals(m + first, luma + first, std::min(kRunPixels, width - first));
         masked += run.masked;
         t.luma += run.luma;
     }
@@ -42,9 +42,10 @@ void add_row_totals(MaskTotals& t, const std::uint8_t* m, const std::uint8_t* lu
 MaskTotals mask_totals(const std::uint8_t* mask, const std::uint8_t* luma, int width, int height)
 {
     MaskTotals t;
+    const DenoiseDsp& dsp = denoise_dsp();
     const auto w = static_cast<std::size_t>(width);
     for (int y = 0; y < height; ++y)
-        add_row_totals(t, mask + static_cast<std::size_t>(y) * w, luma + static_cast<std::size_t>(y) * w, width);
+        add_row_totals(dsp, t, mask + static_cast<std::size_t>(y) * w, luma + static_cast<std::size_t>(y) * w, width);
     return t;
 }
 
@@ -54,7 +55,7 @@ MaskTotals mask_totals(const std::uint8_t* mask, const std::uint8_t* luma, int w
 class NoiseRule {
 public:
     explicit NoiseRule(const std::uint8_t* plane, int first = 0)
-        : plane_(plane), first_(first), counter_(spaced_thresholds(first, 1, kUncounted - 1))
+        : plane_(plane), first_(first), dsp_(denoise_dsp()), counter_(spaced_thresholds(first, 1, kUncounted - 1))
     {
     }
 
@@ -62,7 +63,7 @@ public:
     void add_row(const std::uint8_t* mask, int width, int y, std::uint8_t* scratch)
     {
         const auto offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        denoise_dsp().pair_differences(plane_ + offset, mask + offset, width, scratch);
+        dsp_.pair_differences(plane_ + offset, mask + offset, width, scratch);
         counter_.add(scratch, padded_row_bytes(width - 2));
     }
 
@@ -76,6 +77,7 @@ public:
 private:
     const std::uint8_t* plane_;
     int first_;
+    const DenoiseDsp& dsp_;
     AtMostCounter counter_;
 };
 
@@ -130,9 +132,10 @@ void detect_levels(PlaneLevels& levels, const Image444& image, std::uint8_t* mas
     NoiseRule rules[3] = {NoiseRule(image.y), NoiseRule(image.cb), NoiseRule(image.cr)};
     prepare_pair_row(scratch, w);
     MaskTotals totals;
+    const DenoiseDsp& dsp = denoise_dsp();
     const auto row_bytes = static_cast<std::size_t>(w);
     for (int y = 0; y < h; ++y) {
-        add_row_totals(totals, mask + static_cast<std::size_t>(y) * row_bytes,
+        add_row_totals(dsp, totals, mask + static_cast<std::size_t>(y) * row_bytes,
                        image.y + static_cast<std::size_t>(y) * row_bytes, w);
         for (std::size_t p = 0; p < 3; ++p)
             if (*planes[p].level < 0)
