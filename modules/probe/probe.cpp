@@ -3,7 +3,6 @@
 // noise level) and which filters restore it, as NAME=value lines on
 // standard output at the end, like null.
 #include <cerrno>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +15,6 @@
 #include "modules/probe/register.h"
 #include "modules/probe/verdict.h"
 #include "modules/vivezave/comb_dsp.h"
-#include "modules/vivezave/measure.h"
 
 namespace {
 
