@@ -38,8 +38,8 @@ void spatial_pass_plane(benchmark::State& state)
 {
     const auto original = noisy(kPixels, 5);
     auto plane = original;
-    std::vector<std::uint16_t> wide(dodavorad::wide_row_count * (kWidth + 2));
-    const dodavorad::RowBuffers rows{wide.data()};
+    std::vector<std::uint8_t> old(dodavorad::row_buffer_bytes(kWidth));
+    const dodavorad::RowBuffers rows{old.data()};
     for (auto _ : state) {
         state.PauseTiming();
         plane = original;

@@ -26,9 +26,9 @@ using Plane = std::vector<std::uint8_t>;
 namespace {
 
 struct Rows {
-    std::vector<std::uint16_t> wide;
-    explicit Rows(int width) : wide(wide_row_count * (static_cast<std::size_t>(width) + 2)) {}
-    RowBuffers buffers() { return {wide.data()}; }
+    std::vector<std::uint8_t> old;
+    explicit Rows(int width) : old(row_buffer_bytes(width)) {}
+    RowBuffers buffers() { return {old.data()}; }
 };
 
 std::int64_t pass(Plane& p, int w, int h, int level)
@@ -115,15 +115,8 @@ TEST(DodavoradSpatial, InteriorKernelMatchesThePlainRule)
                 v = static_cast<std::uint8_t>(100 + static_cast<int>(rng() % 30) + (rng() % 17 == 0 ? 100 : 0));
         }
         std::vector<std::uint8_t> out(w, 0);
-        // Widened rows with a 0 on both sides.
-        std::vector<std::uint16_t> wide[3];
-        const DenoiseDsp& dsp = denoise_dsp();
-        for (int k = 0; k < 3; ++k) {
-            wide[k].assign(w + 2, 0);
-            dsp.widen_row(rows[k].data(), w, wide[k].data() + 1);
-        }
-        const std::int64_t changes = dsp.filter_row(wide[0].data() + 1, wide[1].data() + 1, wide[2].data() + 1, w,
-                                                    level, false, out.data(), nullptr, nullptr);
+        const std::int64_t changes =
+            denoise_dsp().filter_row(rows[0].data(), rows[1].data(), rows[2].data(), w, level, out.data());
         // The first and last pixels of the row follow the edge rule.
         std::int64_t expected_changes = 0;
         for (const int x : {0, w - 1}) {

@@ -24,7 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 static_assert(sizeof(resample::ResampleDsp) == 10 * sizeof(void*));
 static_assert(sizeof(vivezave::CombDsp) == 1 * sizeof(void*));
 static_assert(sizeof(rodizirer::DeintDsp) == 4 * sizeof(void*));
-static_assert(sizeof(dodavorad::DenoiseDsp) == 10 * sizeof(void*));
+static_assert(sizeof(dodavorad::DenoiseDsp) == 9 * sizeof(void*));
 
 // Widths around every vector size (16 to 64 bytes, 8 to 32 16-bit lanes),
 // the resampler's strips of 1024 and a wide row.
@@ -256,51 +256,29 @@ TEST_P(KernelCheck, DenoiseSpatialRows)
     dodavorad::DenoiseDsp dsp{};
     dodavorad::denoise_dsp_init(ref, cpu::Level::generic);
     dodavorad::denoise_dsp_init(dsp, level());
+    // Levels at the limits of each sum width of the byte-lane kernels, and
+    // beyond 255.
+    const int levels[] = {0, 1, 3, 9, 14, 15, 31, 32, 40, 127, 128, 200, 254, 255, 300};
     for (const int w : kWidths) {
         const auto n = static_cast<std::size_t>(w);
-        for (const int wobble : {3, 12, 255}) {
-            // Widened rows with a 0 on both sides, as the pass lays them out.
-            const auto widen = [&](const dodavorad::DenoiseDsp& d, const Bytes& row) {
-                std::vector<std::uint16_t> wide(n + 2, 0);
-                d.widen_row(row.data(), w, wide.data() + 1);
-                return wide;
-            };
+        for (const int wobble : {3, 12, 40, 255}) {
             const Bytes above = random_bytes(n, wobble);
             const Bytes row = random_bytes(n, wobble);
             const Bytes below = random_bytes(n, wobble);
-            const Bytes next_row = random_bytes(n, wobble);
-            const auto wa = widen(ref, above);
-            const auto wr = widen(ref, row);
-            const auto wb = widen(ref, below);
-            ASSERT_EQ(widen(dsp, row), wr) << "widen_row width " << w << at();
-            const std::vector<std::uint16_t> zeros(n + 2, 0);
-            for (const int lv : {0, 1, 3, 9, 40, 255, 300}) {
-                for (const bool edge_row : {false, true}) {
-                    for (const bool top : {false, true}) {
-                        const std::uint16_t* up = top ? zeros.data() + 1 : wa.data() + 1;
-                        Bytes expected(n, 0);
-                        Bytes got(n, 1);
-                        std::vector<std::uint16_t> expected_next(n + 2, 0);
-                        std::vector<std::uint16_t> got_next(n + 2, 0);
-                        const std::int64_t expected_changes =
-                            ref.filter_row(up, wr.data() + 1, wb.data() + 1, w, lv, edge_row || top, expected.data(),
-                                           next_row.data(), expected_next.data() + 1);
-                        const std::int64_t changes =
-                            dsp.filter_row(up, wr.data() + 1, wb.data() + 1, w, lv, edge_row || top, got.data(),
-                                           next_row.data(), got_next.data() + 1);
-                        const std::string where = "filter_row width " + std::to_string(w) + " level " +
-                                                  std::to_string(lv) + (edge_row || top ? " edge row" : "") + at();
-                        ASSERT_EQ(changes, expected_changes) << where;
-                        ASSERT_EQ(got, expected) << where;
-                        ASSERT_EQ(got_next, expected_next) << where;
-                        // Without a row to widen.
-                        Bytes again(n, 2);
-                        ASSERT_EQ(dsp.filter_row(up, wr.data() + 1, wb.data() + 1, w, lv, edge_row || top,
-                                                 again.data(), nullptr, nullptr),
-                                  expected_changes)
-                            << where;
-                        ASSERT_EQ(again, expected) << where;
-                    }
+            for (const int lv : levels) {
+                // Interior rows, and rows at the top, the bottom or both.
+                for (const int missing : {0, 1, 2, 3}) {
+                    const std::uint8_t* up = (missing & 1) != 0 ? nullptr : above.data();
+                    const std::uint8_t* down = (missing & 2) != 0 ? nullptr : below.data();
+                    Bytes expected(n, 0);
+                    Bytes got(n, 1);
+                    const std::int64_t expected_changes = ref.filter_row(up, row.data(), down, w, lv, expected.data());
+                    const std::int64_t changes = dsp.filter_row(up, row.data(), down, w, lv, got.data());
+                    const std::string where = "filter_row width " + std::to_string(w) + " level " +
+                                              std::to_string(lv) + " wobble " + std::to_string(wobble) +
+                                              " missing rows " + std::to_string(missing) + at();
+                    ASSERT_EQ(changes, expected_changes) << where;
+                    ASSERT_EQ(got, expected) << where;
                 }
             }
         }

@@ -282,7 +282,7 @@ std::size_t block_size(std::int64_t slots, int width, int height)
         __builtin_add_overflow(ring, per_slot, &total) ||
         __builtin_add_overflow(total,
                                sizeof(CleanState) + pixels + detection_scratch_bytes(width) +
-                                   row_buffer_bytes(width) + alignof(std::uint16_t),
+                                   row_buffer_bytes(width),
                                &total))
         return 0;
     return total;
@@ -305,9 +305,7 @@ void lay_out(CleanState& s, std::uint8_t* block, int slots, int width, int heigh
     p += pixels;
     s.detection_scratch = p;
     p += detection_scratch_bytes(width);
-    // The widened rows start on a 16-bit boundary.
-    p += reinterpret_cast<std::uintptr_t>(p) % alignof(std::uint16_t);
-    s.rows.wide = reinterpret_cast<std::uint16_t*>(p);
+    s.rows.old = p;
 }
 
 int init(Module* m)

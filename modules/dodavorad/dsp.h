@@ -30,18 +30,14 @@ struct SlotPlanes {
 };
 
 struct DenoiseDsp {
-    // Spatial pass (spatial.h): `width` values + kCountUnit.
-    void (*widen_row)(const std::uint8_t* in, int width, std::uint16_t* out);
-    // One row of a pass. The three rows are widened and valid from index -1
-    // to width, where they hold 0: a neighbour outside the plane (a whole
-    // missing row is a row of zeros) is never similar. `edge_row` replaces
-    // every pixel, otherwise the first and last are always replaced and the
-    // others need five similar neighbours. New values into `out`; returns
-    // the sum of squared changes. Unless `widen_from` is null, that row is
-    // widened into `widen_to` along the way.
-    std::int64_t (*filter_row)(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
-                               int width, int level, bool edge_row, std::uint8_t* out,
-                               const std::uint8_t* widen_from, std::uint16_t* widen_to);
+    // One row of a spatial pass (spatial.h): the old values of the row and
+    // of the rows above and below it, null where the plane ends. A row
+    // with a neighbour row missing replaces every pixel, other rows their
+    // first and last and those with five similar neighbours. New values
+    // into `out`, which is none of the three; returns the sum of squared
+    // changes.
+    std::int64_t (*filter_row)(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                               int width, int level, std::uint8_t* out);
 
     // Temporal average (ring.h) of `count` pixels over 3 ... 9 slots: each
     // pixel of slot `centre` with the same pixel of every slot whose Y, Cb

@@ -27,36 +27,33 @@ inline int smaller(int a, int b)
 
 // ---- Spatial pass ----
 
-inline void widen_row(const std::uint8_t* __restrict in, int width, std::uint16_t* __restrict out)
-{
-    for (int x = 0; x < width; ++x)
-        out[x] = static_cast<std::uint16_t>(in[x] + kCountUnit);
-}
-
-// Interior pixels first ... last of a row, all in 16-bit lanes; squared
+// The neighbours within `level` of a centre c are those in lo ... hi, with
+// lo = max(c - level, 0) and hi = min(c + level, 255): n - lo, wrapping
+// below 0, is at most hi - lo exactly for them. The rows sum these excesses
+// over lo rather than the values, which keeps the sums small enough for
+// byte lanes in the vector kernels.
+// Interior pixels first ... last of a row, in 16-bit lanes; squared
 // changes summed in 32 bits, which holds for up to 33025 pixels.
-//
-// The widened rows hold value + kCountUnit, so adding a similar neighbour
-// to one accumulator adds its value to the low 12 bits (at most
-// 9 x 255 = 2295) and 1 to the count in the top 4 bits (at most 9): one
-// add per neighbour instead of two.
-inline std::int32_t interior_chunk(const std::uint16_t* __restrict above, const std::uint16_t* __restrict row,
-                                   const std::uint16_t* __restrict below, int first, int last, int level,
+inline std::int32_t interior_chunk(const std::uint8_t* __restrict above, const std::uint8_t* __restrict row,
+                                   const std::uint8_t* __restrict below, int first, int last, int level,
                                    std::uint8_t* __restrict out)
 {
     using U = std::uint16_t;
-    const U lv = static_cast<U>(level);
-    const auto span = static_cast<U>(2 * lv);
+    const auto lv = static_cast<U>(level);
     std::int32_t changes = 0;
     for (int x = first; x <= last; ++x) {
-        const U centre = row[x];
-        // |n - c| <= lv as one unsigned comparison: n - c + lv wraps to a
-        // large value when n - c < -lv. The offsets cancel in n - c.
-        const auto shift = static_cast<U>(lv - centre);
-        U packed = centre;
+        const U c = row[x];
+        const auto lo = static_cast<U>(c > lv ? c - lv : 0);
+        const auto hi = static_cast<U>(c + lv < 255 ? c + lv : 255);
+        const auto span = static_cast<U>(hi - lo);
+        // At most 9 x 255: the excesses of the centre and eight neighbours.
+        auto excess = static_cast<U>(c - lo);
+        U count = 1;
         const auto take = [&](U n) {
-            const auto similar = static_cast<U>(-static_cast<U>(static_cast<U>(n + shift) <= span));
-            packed = static_cast<U>(packed + (n & similar));
+            const auto v = static_cast<U>(n - lo);
+            const auto similar = static_cast<U>(v <= span);
+            excess = static_cast<U>(excess + (v & static_cast<U>(-similar)));
+            count = static_cast<U>(count + similar);
         };
         take(above[x - 1]);
         take(above[x]);
@@ -66,12 +63,9 @@ inline std::int32_t interior_chunk(const std::uint16_t* __restrict above, const 
         take(below[x - 1]);
         take(below[x]);
         take(below[x + 1]);
-        const auto count = static_cast<U>(packed >> kCountShift);
-        const auto sum = static_cast<U>(packed & (kCountUnit - 1));
-        const auto c = static_cast<U>(centre - kCountUnit);
         // Only 6 ... 9 candidates replace a pixel: the four quotients are
         // 16-bit high multiplies by constants, and the count picks one.
-        const auto numerator = static_cast<U>(sum + (count >> 1));
+        const auto numerator = static_cast<U>(excess + (count >> 1));
         const auto quotient = [numerator](int d) {
             return static_cast<U>((static_cast<std::uint32_t>(numerator) *
                                    static_cast<std::uint32_t>(kReciprocal[static_cast<std::size_t>(d)])) >>
@@ -89,7 +83,7 @@ inline std::int32_t interior_chunk(const std::uint16_t* __restrict above, const 
         mean = pick(mean, q8, count == 8);
         mean = pick(mean, q7, count == 7);
         mean = pick(mean, q6, count == 6);
-        const U value = pick(c, mean, count >= 6);
+        const U value = pick(c, static_cast<U>(lo + mean), count >= 6);
         out[x] = static_cast<std::uint8_t>(value);
         const auto change = static_cast<std::int16_t>(value - c);
         changes += static_cast<std::int32_t>(change) * change;
@@ -98,75 +92,86 @@ inline std::int32_t interior_chunk(const std::uint16_t* __restrict above, const 
 }
 
 // A pixel replaced whatever its count (on the plane's edge): the rounded
-// mean of itself and its similar neighbours. Widened 0s lie outside.
-inline int edge_pixel(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below, int x,
-                      int level)
+// mean of itself and its similar neighbours. A null row is outside the
+// plane, and so are the columns before 0 and from `width` on.
+inline int edge_pixel(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, int width,
+                      int x, int level)
 {
-    const int c = row[x] - kCountUnit;
+    const int c = row[x];
     int sum = c;
     int count = 1;
-    const auto consider = [&](std::uint16_t wide) {
-        const int n = wide - kCountUnit;
-        const int d = n - c;
-        if (wide != 0 && d <= level && -d <= level) {
-            sum += n;
+    const auto consider = [&](const std::uint8_t* r, int at) {
+        if (r == nullptr || at < 0 || at >= width)
+            return;
+        const int d = r[at] - c;
+        if (d <= level && -d <= level) {
+            sum += r[at];
             count += 1;
         }
     };
-    consider(above[x - 1]);
-    consider(above[x]);
-    consider(above[x + 1]);
-    consider(row[x - 1]);
-    consider(row[x + 1]);
-    consider(below[x - 1]);
-    consider(below[x]);
-    consider(below[x + 1]);
+    for (const std::uint8_t* r : {above, below})
+        for (int dx = -1; dx <= 1; ++dx)
+            consider(r, x + dx);
+    consider(row, x - 1);
+    consider(row, x + 1);
     return rounded_mean(sum, count);
 }
 
 // Pixel x by the edge rule into `out`; returns its squared change.
-inline std::int64_t edge_change(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
-                                int x, int level, std::uint8_t* out)
+inline std::int64_t edge_change(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                                int width, int x, int level, std::uint8_t* out)
 {
-    const int old = row[x] - kCountUnit;
-    const int value = edge_pixel(above, row, below, x, level);
+    const int old = row[x];
+    const int value = edge_pixel(above, row, below, width, x, level);
     out[x] = static_cast<std::uint8_t>(value);
     return static_cast<std::int64_t>(value - old) * (value - old);
 }
 
-// Pixels first ... width-2 by the interior rule, then the first and last
-// pixel by the edge rule, then the widening of the next row: what a row
-// kernel leaves after its whole vectors. Returns their squared changes.
-inline std::int64_t finish_row(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
-                               int width, int level, int first, std::uint8_t* out, const std::uint8_t* widen_from,
-                               std::uint16_t* widen_to)
+// Levels of 255 and more let every neighbour count.
+inline int row_level(int level)
+{
+    return smaller(level, 255);
+}
+
+// Pixels first ... width-2 by the interior rule: what a row kernel leaves
+// after its whole vectors. Returns their squared changes.
+inline std::int64_t interior_rest(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                                  int width, int level, int first, std::uint8_t* out)
 {
     constexpr int kChunk = 32768;  // 32768 x 255^2 < 2^31
     std::int64_t changes = 0;
     for (; first <= width - 2; first += kChunk)
         changes += interior_chunk(above, row, below, first, smaller(first + kChunk - 1, width - 2), level, out);
-    changes += edge_change(above, row, below, 0, level, out);
-    if (width > 1)
-        changes += edge_change(above, row, below, width - 1, level, out);
-    if (widen_from != nullptr)
-        widen_row(widen_from, width, widen_to);
     return changes;
 }
 
-inline std::int64_t filter_row(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
-                               int width, int level, bool edge_row, std::uint8_t* out,
-                               const std::uint8_t* widen_from, std::uint16_t* widen_to)
+// The first and last pixel of a row, by the edge rule.
+inline std::int64_t row_ends(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                             int width, int level, std::uint8_t* out)
 {
-    // Levels of 255 and more let every neighbour count.
-    const int lv = smaller(level, 255);
-    if (!edge_row)
-        return finish_row(above, row, below, width, lv, 1, out, widen_from, widen_to);
+    std::int64_t changes = edge_change(above, row, below, width, 0, level, out);
+    if (width > 1)
+        changes += edge_change(above, row, below, width, width - 1, level, out);
+    return changes;
+}
+
+// A row with a row missing above or below: every pixel by the edge rule.
+inline std::int64_t edge_row(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, int width,
+                             int level, std::uint8_t* out)
+{
     std::int64_t changes = 0;
     for (int x = 0; x < width; ++x)
-        changes += edge_change(above, row, below, x, lv, out);
-    if (widen_from != nullptr)
-        widen_row(widen_from, width, widen_to);
+        changes += edge_change(above, row, below, width, x, level, out);
     return changes;
+}
+
+inline std::int64_t filter_row(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                               int width, int level, std::uint8_t* out)
+{
+    const int lv = row_level(level);
+    if (above == nullptr || below == nullptr)
+        return edge_row(above, row, below, width, lv, out);
+    return interior_rest(above, row, below, width, lv, 1, out) + row_ends(above, row, below, width, lv, out);
 }
 
 // ---- Temporal average ----
@@ -418,7 +423,6 @@ inline RowTotals row_totals(const std::uint8_t* __restrict m, const std::uint8_t
 
 inline void fill_from_kernels(DenoiseDsp& dsp)
 {
-    dsp.widen_row = kernels::widen_row;
     dsp.filter_row = kernels::filter_row;
     dsp.average_slots = kernels::average_slots;
     dsp.brightness = kernels::brightness;

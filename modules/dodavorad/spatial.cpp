@@ -10,28 +10,17 @@ std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers 
 {
     const DenoiseDsp& dsp = denoise_dsp();
     const auto w = static_cast<std::size_t>(width);
-    // Old values of rows y-1, y and y+1, widened, each with a 0 on both
-    // sides, in a ring of four: each row is widened once, before the pass
-    // overwrites it, while the row two above it is computed. The fifth row
-    // is all 0s and stands for the missing rows above and below the plane.
-    // The kernel reads only the widened rows, which hold the old values, so
-    // the new ones go straight into the plane.
-    const std::size_t stride = w + 2;
-    std::fill(rows.wide, rows.wide + wide_row_count * stride, std::uint16_t{0});
-    const auto ring_row = [&](int y) { return rows.wide + 1 + static_cast<std::size_t>(y & 3) * stride; };
-    const std::uint16_t* zeros = rows.wide + 1 + 4 * stride;
-    dsp.widen_row(plane, width, ring_row(0));
-    if (height > 1)
-        dsp.widen_row(plane + w, width, ring_row(1));
+    // Every new value is computed from old ones: before a row is
+    // overwritten its old values are kept, and the row below is read from
+    // the plane, which the pass has not reached yet.
     std::int64_t changes = 0;
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = plane + static_cast<std::size_t>(y) * w;
-        const bool has_above = y > 0;
-        const bool has_below = y + 1 < height;
-        const bool widen_next = y + 2 < height;
-        changes += dsp.filter_row(has_above ? ring_row(y - 1) : zeros, ring_row(y), has_below ? ring_row(y + 1) : zeros,
-                                  width, level, !has_above || !has_below, row, widen_next ? row + 2 * w : nullptr,
-                                  ring_row(y + 2));
+        std::uint8_t* old = rows.old + static_cast<std::size_t>(y & 1) * w;
+        const std::uint8_t* old_above = y > 0 ? rows.old + static_cast<std::size_t>((y - 1) & 1) * w : nullptr;
+        const std::uint8_t* below = y + 1 < height ? row + w : nullptr;
+        std::copy(row, row + w, old);
+        changes += dsp.filter_row(old_above, old, below, width, level, row);
     }
     return changes;
 }

@@ -11,26 +11,21 @@ namespace dodavorad {
 
 // Scratch rows of the plane's width.
 struct RowBuffers {
-    std::uint16_t* wide;  // wide_row_count rows of width + 2 16-bit values
+    std::uint8_t* old;  // old_row_count rows of `width` bytes
 };
 
-// Four rows widened to 16 bits (three in use, one being filled) and a row
-// of zeros, each with one more value at both ends.
-inline constexpr int wide_row_count = 5;
+// The old values of the row being filtered and of the one above it: the
+// pass writes each row in place, while the row below is still unchanged.
+inline constexpr int old_row_count = 2;
 
 // Bytes of scratch space RowBuffers needs for a plane of this width.
 constexpr std::size_t row_buffer_bytes(int width)
 {
-    return wide_row_count * (static_cast<std::size_t>(width) + 2) * sizeof(std::uint16_t);
+    return old_row_count * static_cast<std::size_t>(width);
 }
 
 // One pass in place; returns the sum of squared changes.
 std::int64_t filter_pass(std::uint8_t* plane, int width, int height, RowBuffers rows, int level);
-
-// Rows are widened to 16 bits for the row kernel, with this offset added to
-// every value: the kernel accumulates sum and count in one lane.
-inline constexpr int kCountShift = 12;
-inline constexpr std::uint16_t kCountUnit = 1U << kCountShift;
 
 // Passes until the stop rule; with `trace` each pass's mean squared change
 // is written to it, as "filter_plane(denoise=..., level=...): sqd=..., ...".

@@ -10,11 +10,9 @@
 
 namespace dodavorad {
 
-// DenoiseDsp::filter_row: interior pixels 8 at a time in 16-bit lanes, the
-// reciprocal of the count looked up by a table instruction.
-std::int64_t filter_row_neon(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
-                             int width, int level, bool edge_row, std::uint8_t* out, const std::uint8_t* widen_from,
-                             std::uint16_t* widen_to);
+// DenoiseDsp::filter_row: 16 pixels at a time in byte lanes.
+std::int64_t filter_row_neon(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                             int width, int level, std::uint8_t* out);
 
 // DenoiseDsp::count_blocks: four thresholds at a time, so that their
 // counts of a whole block stay in registers.

@@ -1,119 +1,173 @@
-// One row of the spatial pass with NEON: the interior pixels 8 at a time in
-// 16-bit lanes, as the generic row does them one at a time; the first and
-// last pixels, edge rows and the tail of the row go through the generic
-// code.
+// One row of the spatial pass with NEON: 16 pixels at a time in byte lanes,
+// as the AVX2 row does 32 (see there). The first and last pixels go through
+// the generic code.
 #include <arm_neon.h>
 
 #include "modules/dodavorad/arm/neon.h"
 #include "modules/dodavorad/kernels.h"
+#include "modules/dodavorad/spatial_bytes.h"
 
 namespace dodavorad {
 
 namespace {
 
-constexpr int kLanes = 8;
+constexpr int kLanes = 16;
 
-// Squared changes are summed in 32-bit lanes, at most 2 x 255^2 per lane
-// and vector; this many vectors fit before they are folded into 64 bits.
-constexpr int kFoldEvery = 8192;
+uint8x16_t table(const ByteTable& entries)
+{
+    return vld1q_u8(entries.data());
+}
 
 struct Constants {
-    uint16x8_t level;
-    uint16x8_t span;
-    uint16x8_t sum_bits;
-    uint16x8_t unit;
-    uint16x8_t five;
-    uint8x16_t reciprocals;  // kHalfReciprocal of 6, 7, 8, 9 as byte pairs
+    uint8x16_t level;
+    uint8x16_t half;
+    uint8x16_t reciprocal_low;  // kHalfReciprocal, for doubling high multiplies
+    uint8x16_t reciprocal_high;
+    uint8x16_t keep_up_to;
 };
 
-// Counts 6 ... 9 pick 16-bit entries 0 ... 3 of the table: byte indices
-// 2(c - 6) and 2(c - 6) + 1, which is c x 514 - 2828 as one 16-bit value;
-// smaller counts give indices beyond the table, which look up 0 (and are
-// never replaced).
-constexpr std::uint16_t kIndexScale = 514;
-constexpr std::uint16_t kIndexOffset = static_cast<std::uint16_t>(-2828);
+template <SumWidth Sums>
+struct Accumulator {
+    uint8x16_t neighbours;
+    uint8x16_t bytes;
+    uint16x8_t low, high;
+    int in_group = 0;
+};
 
-uint8x16_t reciprocal_table()
+template <SumWidth Sums>
+[[gnu::always_inline]] inline void take(Accumulator<Sums>& a, uint8x16_t n, uint8x16_t lo, uint8x16_t span)
 {
-    std::uint16_t entries[8] = {};
-    for (int d = 6; d <= 9; ++d)
-        entries[d - 6] = kHalfReciprocal[static_cast<std::size_t>(d)];
-    return vreinterpretq_u8_u16(vld1q_u16(entries));
+    const uint8x16_t excess = vsubq_u8(n, lo);
+    const uint8x16_t similar = vcleq_u8(excess, span);
+    a.neighbours = vsubq_u8(a.neighbours, similar);
+    a.bytes = vaddq_u8(a.bytes, vandq_u8(excess, similar));
+    if constexpr (Sums != SumWidth::bytes) {
+        if (++a.in_group == group_size(Sums)) {
+            a.low = vaddw_u8(a.low, vget_low_u8(a.bytes));
+            a.high = vaddw_high_u8(a.high, a.bytes);
+            a.bytes = vdupq_n_u8(0);
+            a.in_group = 0;
+        }
+    }
 }
 
-uint16x8_t add_if_similar(uint16x8_t packed, const std::uint16_t* at, uint16x8_t shift, const Constants& k)
+// floor(n / d) as (2n x kHalfReciprocal[d]) >> 16: n <= 2300 and the
+// factor <= 16384 are far from the doubling multiply's saturation.
+uint16x8_t divide(uint16x8_t numerator, uint16x8_t half_reciprocal)
 {
-    const uint16x8_t neighbour = vld1q_u16(at);
-    const uint16x8_t similar = vcleq_u16(vaddq_u16(neighbour, shift), k.span);
-    return vaddq_u16(packed, vandq_u16(neighbour, similar));
+    return vreinterpretq_u16_s16(vqdmulhq_s16(vreinterpretq_s16_u16(numerator), vreinterpretq_s16_u16(half_reciprocal)));
 }
 
-uint16x8_t filter_lanes(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
-                        const Constants& k, uint32x4_t& changes)
+template <SumWidth Sums, bool HasAbove, bool HasBelow>
+[[gnu::always_inline]] inline uint8x16_t filter_lanes(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                        uint8x16_t counted, const Constants& k, uint32x4_t& changes)
 {
-    const uint16x8_t centre = vld1q_u16(row);
-    const uint16x8_t shift = vsubq_u16(k.level, centre);
-    uint16x8_t upper = centre;
-    uint16x8_t lower = vdupq_n_u16(0);
-    upper = add_if_similar(upper, above - 1, shift, k);
-    lower = add_if_similar(lower, below - 1, shift, k);
-    upper = add_if_similar(upper, above, shift, k);
-    lower = add_if_similar(lower, below, shift, k);
-    upper = add_if_similar(upper, above + 1, shift, k);
-    lower = add_if_similar(lower, below + 1, shift, k);
-    upper = add_if_similar(upper, row - 1, shift, k);
-    lower = add_if_similar(lower, row + 1, shift, k);
-    const uint16x8_t packed = vaddq_u16(upper, lower);
-
-    const uint16x8_t count = vshrq_n_u16(packed, kCountShift);
-    const uint16x8_t sum = vandq_u16(packed, k.sum_bits);
-    const uint16x8_t numerator = vaddq_u16(sum, vshrq_n_u16(count, 1));
-    const uint16x8_t index = vmlaq_n_u16(vdupq_n_u16(kIndexOffset), count, kIndexScale);
-    const uint16x8_t reciprocal = vreinterpretq_u16_u8(vqtbl1q_u8(k.reciprocals, vreinterpretq_u8_u16(index)));
-    // (2n x r) >> 16 as a doubling high multiply; n <= 2300 and r <= 5462
-    // are far from its saturation.
-    const uint16x8_t mean = vreinterpretq_u16_s16(
-        vqdmulhq_s16(vreinterpretq_s16_u16(numerator), vreinterpretq_s16_u16(reciprocal)));
-    const uint16x8_t old = vsubq_u16(centre, k.unit);
-    const uint16x8_t value = vbslq_u16(vcgtq_u16(count, k.five), mean, old);
-    const int16x8_t change = vreinterpretq_s16_u16(vsubq_u16(value, old));
-    const int32x4_t low = vmull_s16(vget_low_s16(change), vget_low_s16(change));
-    const int32x4_t high = vmull_high_s16(change, change);
-    changes = vaddq_u32(changes, vreinterpretq_u32_s32(vaddq_s32(low, high)));
+    const uint8x16_t centre = vld1q_u8(row);
+    const uint8x16_t lo = vqsubq_u8(centre, k.level);
+    const uint8x16_t span = vsubq_u8(vqaddq_u8(centre, k.level), lo);
+    Accumulator<Sums> a{vdupq_n_u8(0), vdupq_n_u8(0), vdupq_n_u16(0), vdupq_n_u16(0)};
+    if constexpr (HasAbove) {
+        take(a, vld1q_u8(above - 1), lo, span);
+        take(a, vld1q_u8(above), lo, span);
+        take(a, vld1q_u8(above + 1), lo, span);
+    }
+    take(a, vld1q_u8(row - 1), lo, span);
+    take(a, vld1q_u8(row + 1), lo, span);
+    if constexpr (HasBelow) {
+        take(a, vld1q_u8(below - 1), lo, span);
+        take(a, vld1q_u8(below), lo, span);
+        take(a, vld1q_u8(below + 1), lo, span);
+    }
+    const uint8x16_t own = vsubq_u8(centre, lo);
+    const uint8x16_t half = vqtbl1q_u8(k.half, a.neighbours);
+    uint16x8_t low;
+    uint16x8_t high;
+    if constexpr (Sums == SumWidth::bytes) {
+        const uint8x16_t numerator = vaddq_u8(vaddq_u8(a.bytes, own), half);
+        low = vmovl_u8(vget_low_u8(numerator));
+        high = vmovl_high_u8(numerator);
+    } else {
+        // The last group holds at most three neighbours, so half the count
+        // still fits beside it; the centre's excess is widened on its own.
+        const uint8x16_t rest = vaddq_u8(a.bytes, half);
+        low = vaddw_u8(vaddw_u8(a.low, vget_low_u8(rest)), vget_low_u8(own));
+        high = vaddw_high_u8(vaddw_high_u8(a.high, rest), own);
+    }
+    const uint8x16_t rl = vqtbl1q_u8(k.reciprocal_low, a.neighbours);
+    const uint8x16_t rh = vqtbl1q_u8(k.reciprocal_high, a.neighbours);
+    const uint16x8_t q_low = divide(low, vreinterpretq_u16_u8(vzip1q_u8(rl, rh)));
+    const uint16x8_t q_high = divide(high, vreinterpretq_u16_u8(vzip2q_u8(rl, rh)));
+    const uint8x16_t quotient = vmovn_high_u16(vmovn_u16(q_low), q_high);
+    const uint8x16_t replace = vcgtq_u8(a.neighbours, k.keep_up_to);
+    const uint8x16_t value = vbslq_u8(replace, vaddq_u8(lo, quotient), centre);
+    const uint8x16_t size = vandq_u8(vabdq_u8(value, centre), counted);
+    changes = vpadalq_u16(changes, vmull_u8(vget_low_u8(size), vget_low_u8(size)));
+    changes = vpadalq_u16(changes, vmull_high_u8(size, size));
     return value;
 }
 
-}  // namespace
-
-std::int64_t filter_row_neon(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
-                             int width, int level, bool edge_row, std::uint8_t* out, const std::uint8_t* widen_from,
-                             std::uint16_t* widen_to)
+// Pixels 1 ... width-2 in whole vectors; the last vector overlaps the one
+// before it and counts only its new lanes. Needs width >= kLanes + 2.
+template <SumWidth Sums, bool HasAbove, bool HasBelow>
+std::int64_t interior(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, int width,
+                      const Constants& k, std::uint8_t* out)
 {
-    if (edge_row || width < kLanes + 2)
-        return kernels::filter_row(above, row, below, width, level, edge_row, out, widen_from, widen_to);
-    const int lv = level < 255 ? level : 255;
-    Constants k{};
-    k.level = vdupq_n_u16(static_cast<std::uint16_t>(lv));
-    k.span = vdupq_n_u16(static_cast<std::uint16_t>(2 * lv));
-    k.sum_bits = vdupq_n_u16(kCountUnit - 1);
-    k.unit = vdupq_n_u16(kCountUnit);
-    k.five = vdupq_n_u16(5);
-    k.reciprocals = reciprocal_table();
+    constexpr int kFoldEvery = 2048;  // four squares of at most 255^2 per 32-bit lane and vector
     std::int64_t total = 0;
     uint32x4_t changes = vdupq_n_u32(0);
+    const uint8x16_t all = vdupq_n_u8(0xFF);
     int vectors = 0;
     int x = 1;
     for (; x + kLanes <= width - 1; x += kLanes) {
-        vst1_u8(out + x, vmovn_u16(filter_lanes(above + x, row + x, below + x, k, changes)));
+        vst1q_u8(out + x, filter_lanes<Sums, HasAbove, HasBelow>(above + x, row + x, below + x, all, k, changes));
         if (++vectors == kFoldEvery) {
             total += vaddlvq_u32(changes);
             changes = vdupq_n_u32(0);
             vectors = 0;
         }
     }
-    total += vaddlvq_u32(changes);
-    // The rest of the interior, the first and last pixels, the widening.
-    return total + kernels::finish_row(above, row, below, width, lv, x, out, widen_from, widen_to);
+    if (x < width - 1) {
+        const int last = width - 1 - kLanes;
+        const uint8x16_t counted = vld1q_u8(kTailLanes.data() + 32 - (x - last));
+        vst1q_u8(out + last, filter_lanes<Sums, HasAbove, HasBelow>(above + last, row + last, below + last, counted,
+                                                                    k, changes));
+    }
+    return total + vaddlvq_u32(changes);
+}
+
+template <SumWidth Sums>
+std::int64_t interior_of_row(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                             int width, const Constants& k, std::uint8_t* out)
+{
+    if (above == nullptr && below == nullptr)
+        return interior<Sums, false, false>(above, row, below, width, k, out);
+    if (above == nullptr)
+        return interior<Sums, false, true>(above, row, below, width, k, out);
+    if (below == nullptr)
+        return interior<Sums, true, false>(above, row, below, width, k, out);
+    return interior<Sums, true, true>(above, row, below, width, k, out);
+}
+
+}  // namespace
+
+std::int64_t filter_row_neon(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                             int width, int level, std::uint8_t* out)
+{
+    if (width < kLanes + 2)
+        return kernels::filter_row(above, row, below, width, level, out);
+    const int lv = kernels::row_level(level);
+    const SpatialTables tables = spatial_tables();
+    const bool edge_row = above == nullptr || below == nullptr;
+    const Constants k{vdupq_n_u8(static_cast<std::uint8_t>(lv)), table(tables.half),
+                      table(tables.half_reciprocal_low), table(tables.half_reciprocal_high),
+                      vdupq_n_u8(edge_row ? 0 : 4)};
+    std::int64_t changes = 0;
+    switch (sum_width(lv)) {
+    case SumWidth::bytes: changes = interior_of_row<SumWidth::bytes>(above, row, below, width, k, out); break;
+    case SumWidth::groups_of_4: changes = interior_of_row<SumWidth::groups_of_4>(above, row, below, width, k, out); break;
+    case SumWidth::each: changes = interior_of_row<SumWidth::each>(above, row, below, width, k, out); break;
+    }
+    return changes + kernels::row_ends(above, row, below, width, lv, out);
 }
 
 }  // namespace dodavorad

@@ -11,10 +11,9 @@
 
 namespace dodavorad {
 
-// DenoiseDsp::filter_row: interior pixels 16 at a time in 16-bit lanes.
-std::int64_t filter_row_avx2(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
-                             int width, int level, bool edge_row, std::uint8_t* out, const std::uint8_t* widen_from,
-                             std::uint16_t* widen_to);
+// DenoiseDsp::filter_row: 32 pixels at a time in byte lanes.
+std::int64_t filter_row_avx2(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                             int width, int level, std::uint8_t* out);
 
 // DenoiseDsp::count_blocks: one compare and one subtract per threshold and
 // 32 values, four thresholds at a time so that their counts stay in

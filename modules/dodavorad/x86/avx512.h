@@ -11,11 +11,10 @@
 
 namespace dodavorad {
 
-// DenoiseDsp::filter_row: every pixel of the row, edges included, 32 at a
-// time in 16-bit lanes with masked adds.
-std::int64_t filter_row_avx512(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
-                               int width, int level, bool edge_row, std::uint8_t* out, const std::uint8_t* widen_from,
-                               std::uint16_t* widen_to);
+// DenoiseDsp::filter_row: 64 pixels at a time in byte lanes, similar
+// neighbours added by masked adds.
+std::int64_t filter_row_avx512(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                               int width, int level, std::uint8_t* out);
 
 // DenoiseDsp::brightness: sums of squares by multiply-adds, roots in floats.
 void brightness_avx512(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::size_t n,

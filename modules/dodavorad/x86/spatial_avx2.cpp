@@ -1,102 +1,141 @@
-// One row of the spatial pass with AVX2: the interior pixels 16 at a time
-// in 16-bit lanes, as the generic row does them one at a time; the first
-// and last pixels, edge rows and the tail of the row go through the
+// One row of the spatial pass with AVX2: 32 pixels at a time in byte lanes.
+// Each neighbour costs a subtract, a compare and two adds: its excess over
+// the window's low end (kernels.h) and its count. The sums are widened to
+// 16 bits only for the division. The first and last pixels go through the
 // generic code, built here with AVX2 flags.
 #include <immintrin.h>
 
 #include "modules/dodavorad/kernels.h"
 #include "modules/dodavorad/x86/avx2.h"
+#include "modules/dodavorad/spatial_bytes.h"
 
 namespace dodavorad {
 
 namespace {
 
-constexpr int kLanes = 16;
-
-// Squared changes are summed in 32-bit lanes, at most 2 x 255^2 per lane
-// and vector; this many vectors fit before they are folded into 64 bits.
-constexpr int kFoldEvery = 8192;
+constexpr int kLanes = 32;
 
 using Vec = __m256i;
 
-Vec set16(int v)
-{
-    return _mm256_set1_epi16(static_cast<short>(v));
-}
-
-Vec load(const std::uint16_t* p)
+Vec load(const std::uint8_t* p)
 {
     return _mm256_loadu_si256(reinterpret_cast<const Vec*>(p));
 }
 
-// Few enough constants to stay in registers beside the working values.
+Vec set8(int v)
+{
+    return _mm256_set1_epi8(static_cast<char>(v));
+}
+
+// A 16-entry byte table in both 128-bit halves, for _mm256_shuffle_epi8.
+Vec table(const ByteTable& entries)
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries.data())));
+}
+
 struct Constants {
     Vec level;
-    Vec span;
-    Vec sum_bits;
-    Vec five;
-    Vec index_scale;
-    Vec index_offset;
-    Vec reciprocals;  // kHalfReciprocal of 6, 7, 8, 9 as byte pairs, in both halves
+    Vec half;             // by neighbour count: half the pixel count
+    Vec reciprocal_low;   // by neighbour count: kReciprocal of the pixel count
+    Vec reciprocal_high;
+    Vec keep_up_to;       // neighbour counts that keep the old value
+    Vec zero;
+    Vec ones16;
 };
 
-// The byte table for the reciprocal look-up: counts 6 ... 9 pick 16-bit
-// entries 0 ... 3. A lane's byte indices for count c are 2(c - 6) and
-// 2(c - 6) + 1, which is (c x 514 - 2828) as one 16-bit value; counts below
-// 6 give indices with the top bit set, which look up 0 (and are never
-// replaced).
-constexpr int kIndexScale = 514;
-constexpr int kIndexOffset = -2828;
+// The window's excesses of the centre and its similar neighbours, and how
+// many neighbours are similar, as the sum sizes of `Sums` allow.
+template <SumWidth Sums>
+struct Accumulator {
+    Vec neighbours;
+    Vec bytes;      // byte sums: all of it for SumWidth::bytes, the current group otherwise
+    Vec low, high;  // 16-bit sums of the finished groups
+    int in_group = 0;
+};
 
-Vec reciprocal_table()
+// Adds neighbour `n` where it lies in the window lo ... lo + span.
+template <SumWidth Sums>
+[[gnu::always_inline]] inline void take(Accumulator<Sums>& a, Vec n, Vec lo, Vec span, const Constants& k)
 {
-    alignas(16) std::uint16_t entries[8] = {};
-    for (int d = 6; d <= 9; ++d)
-        entries[d - 6] = kHalfReciprocal[static_cast<std::size_t>(d)];
-    const __m128i half = _mm_load_si128(reinterpret_cast<const __m128i*>(entries));
-    return _mm256_broadcastsi128_si256(half);
+    const Vec excess = _mm256_sub_epi8(n, lo);
+    const Vec similar = _mm256_cmpeq_epi8(_mm256_min_epu8(excess, span), excess);
+    a.neighbours = _mm256_sub_epi8(a.neighbours, similar);
+    a.bytes = _mm256_add_epi8(a.bytes, _mm256_and_si256(excess, similar));
+    if constexpr (Sums != SumWidth::bytes) {
+        if (++a.in_group == group_size(Sums)) {
+            a.low = _mm256_add_epi16(a.low, _mm256_unpacklo_epi8(a.bytes, k.zero));
+            a.high = _mm256_add_epi16(a.high, _mm256_unpackhi_epi8(a.bytes, k.zero));
+            a.bytes = k.zero;
+            a.in_group = 0;
+        }
+    }
 }
 
-// Adds the neighbour to `packed` where |n - c| <= level: n + (level - c)
-// lies in 0 ... 2 x level exactly then, tested as min(v, span) == v.
-Vec add_if_similar(Vec packed, Vec neighbour, Vec shift, const Constants& k)
+// Sum of squared changes of 32 lanes into `changes` (32-bit lanes).
+template <SumWidth Sums>
+[[gnu::always_inline]] inline void add_squares(Vec value, Vec old, Vec counted, const Constants& k, Vec& changes)
 {
-    const Vec v = _mm256_add_epi16(neighbour, shift);
-    const Vec similar = _mm256_cmpeq_epi16(_mm256_min_epu16(v, k.span), v);
-    return _mm256_add_epi16(packed, _mm256_and_si256(neighbour, similar));
+    if constexpr (Sums == SumWidth::bytes) {
+        // |change| <= level <= kByteSumLevel: squares and their pair sums fit 16 bits.
+        const Vec size = _mm256_and_si256(_mm256_abs_epi8(_mm256_sub_epi8(value, old)), counted);
+        changes = _mm256_add_epi32(changes, _mm256_madd_epi16(_mm256_maddubs_epi16(size, size), k.ones16));
+    } else {
+        const Vec size =
+            _mm256_and_si256(_mm256_or_si256(_mm256_subs_epu8(value, old), _mm256_subs_epu8(old, value)), counted);
+        const Vec low = _mm256_unpacklo_epi8(size, k.zero);
+        const Vec high = _mm256_unpackhi_epi8(size, k.zero);
+        changes = _mm256_add_epi32(changes, _mm256_add_epi32(_mm256_madd_epi16(low, low), _mm256_madd_epi16(high, high)));
+    }
 }
 
-// New values of 16 interior pixels; adds their squared changes to
-// `changes`.
-Vec filter_lanes(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below, const Constants& k,
-                 Vec& changes)
+// New values of 32 pixels at `x`; the squared changes of the lanes set in
+// `counted` go into `changes`.
+template <SumWidth Sums, bool HasAbove, bool HasBelow>
+[[gnu::always_inline]] inline Vec filter_lanes(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, Vec counted,
+                 const Constants& k, Vec& changes)
 {
     const Vec centre = load(row);
-    const Vec shift = _mm256_sub_epi16(k.level, centre);
-    // Two accumulators halve the chain of dependent adds.
-    Vec upper = centre;
-    Vec lower = _mm256_setzero_si256();
-    upper = add_if_similar(upper, load(above - 1), shift, k);
-    lower = add_if_similar(lower, load(below - 1), shift, k);
-    upper = add_if_similar(upper, load(above), shift, k);
-    lower = add_if_similar(lower, load(below), shift, k);
-    upper = add_if_similar(upper, load(above + 1), shift, k);
-    lower = add_if_similar(lower, load(below + 1), shift, k);
-    upper = add_if_similar(upper, load(row - 1), shift, k);
-    lower = add_if_similar(lower, load(row + 1), shift, k);
-    const Vec packed = _mm256_add_epi16(upper, lower);
-
-    const Vec count = _mm256_srli_epi16(packed, kCountShift);
-    const Vec sum = _mm256_and_si256(packed, k.sum_bits);
-    const Vec doubled = _mm256_slli_epi16(_mm256_add_epi16(sum, _mm256_srli_epi16(count, 1)), 1);
-    // Only 6 ... 9 candidates replace a pixel: the count looks its
-    // reciprocal up, and one high multiply divides.
-    const Vec index = _mm256_add_epi16(_mm256_mullo_epi16(count, k.index_scale), k.index_offset);
-    const Vec mean = _mm256_mulhi_epu16(doubled, _mm256_shuffle_epi8(k.reciprocals, index));
-    const Vec old = _mm256_and_si256(centre, k.sum_bits);  // the value below kCountUnit
-    const Vec value = _mm256_blendv_epi8(old, mean, _mm256_cmpgt_epi16(count, k.five));
-    const Vec change = _mm256_sub_epi16(value, old);
-    changes = _mm256_add_epi32(changes, _mm256_madd_epi16(change, change));
+    const Vec lo = _mm256_subs_epu8(centre, k.level);
+    const Vec span = _mm256_sub_epi8(_mm256_adds_epu8(centre, k.level), lo);
+    Accumulator<Sums> a{k.zero, k.zero, k.zero, k.zero};
+    if constexpr (HasAbove) {
+        take(a, load(above - 1), lo, span, k);
+        take(a, load(above), lo, span, k);
+        take(a, load(above + 1), lo, span, k);
+    }
+    take(a, load(row - 1), lo, span, k);
+    take(a, load(row + 1), lo, span, k);
+    if constexpr (HasBelow) {
+        take(a, load(below - 1), lo, span, k);
+        take(a, load(below), lo, span, k);
+        take(a, load(below + 1), lo, span, k);
+    }
+    // The centre's own excess and half the pixel count complete the
+    // numerator, which the pixel count's reciprocal divides.
+    const Vec own = _mm256_sub_epi8(centre, lo);
+    const Vec half = _mm256_shuffle_epi8(k.half, a.neighbours);
+    Vec low;
+    Vec high;
+    if constexpr (Sums == SumWidth::bytes) {
+        const Vec numerator = _mm256_add_epi8(_mm256_add_epi8(a.bytes, own), half);
+        low = _mm256_unpacklo_epi8(numerator, k.zero);
+        high = _mm256_unpackhi_epi8(numerator, k.zero);
+    } else {
+        // The last group holds at most three neighbours, so half the count
+        // still fits beside it; the centre's excess is widened on its own.
+        const Vec rest = _mm256_add_epi8(a.bytes, half);
+        low = _mm256_add_epi16(_mm256_add_epi16(a.low, _mm256_unpacklo_epi8(rest, k.zero)),
+                               _mm256_unpacklo_epi8(own, k.zero));
+        high = _mm256_add_epi16(_mm256_add_epi16(a.high, _mm256_unpackhi_epi8(rest, k.zero)),
+                                _mm256_unpackhi_epi8(own, k.zero));
+    }
+    const Vec rl = _mm256_shuffle_epi8(k.reciprocal_low, a.neighbours);
+    const Vec rh = _mm256_shuffle_epi8(k.reciprocal_high, a.neighbours);
+    const Vec quotient = _mm256_packus_epi16(_mm256_mulhi_epu16(low, _mm256_unpacklo_epi8(rl, rh)),
+                                             _mm256_mulhi_epu16(high, _mm256_unpackhi_epi8(rl, rh)));
+    const Vec replace = _mm256_cmpgt_epi8(a.neighbours, k.keep_up_to);
+    const Vec value = _mm256_blendv_epi8(centre, _mm256_add_epi8(lo, quotient), replace);
+    add_squares<Sums>(value, centre, counted, k, changes);
     return value;
 }
 
@@ -110,45 +149,77 @@ std::int64_t lane_sum(Vec v)
     return sum;
 }
 
-void store_bytes(std::uint8_t* out, Vec value)
+// Pixels 1 ... width-2 in whole vectors; the last vector overlaps the one
+// before it rather than leaving single pixels, and counts only its new
+// lanes. Needs width >= kLanes + 2.
+template <SumWidth Sums, bool HasAbove, bool HasBelow>
+std::int64_t interior(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, int width,
+                      const Constants& k, std::uint8_t* out)
 {
-    const __m128i bytes = _mm_packus_epi16(_mm256_castsi256_si128(value), _mm256_extracti128_si256(value, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    // A lane's squared change is at most 255^2 and each 32-bit lane takes
+    // four of them per vector: this many vectors fit before a fold.
+    constexpr int kFoldEvery = 2048;
+    std::int64_t total = 0;
+    Vec changes = k.zero;
+    const Vec all = set8(-1);
+    int vectors = 0;
+    int x = 1;
+    for (; x + kLanes <= width - 1; x += kLanes) {
+        _mm256_storeu_si256(reinterpret_cast<Vec*>(out + x),
+                            filter_lanes<Sums, HasAbove, HasBelow>(above + x, row + x, below + x, all, k, changes));
+        if (++vectors == kFoldEvery) {
+            total += lane_sum(changes);
+            changes = k.zero;
+            vectors = 0;
+        }
+    }
+    if (x < width - 1) {
+        const int last = width - 1 - kLanes;
+        const Vec counted = load(kTailLanes.data() + kLanes - (x - last));
+        _mm256_storeu_si256(reinterpret_cast<Vec*>(out + last),
+                            filter_lanes<Sums, HasAbove, HasBelow>(above + last, row + last, below + last, counted,
+                                                                   k, changes));
+    }
+    return total + lane_sum(changes);
+}
+
+template <SumWidth Sums>
+std::int64_t interior_of_row(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                             int width, const Constants& k, std::uint8_t* out)
+{
+    if (above == nullptr && below == nullptr)
+        return interior<Sums, false, false>(above, row, below, width, k, out);
+    if (above == nullptr)
+        return interior<Sums, false, true>(above, row, below, width, k, out);
+    if (below == nullptr)
+        return interior<Sums, true, false>(above, row, below, width, k, out);
+    return interior<Sums, true, true>(above, row, below, width, k, out);
 }
 
 }  // namespace
 
-std::int64_t filter_row_avx2(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
-                             int width, int level, bool edge_row, std::uint8_t* out, const std::uint8_t* widen_from,
-                             std::uint16_t* widen_to)
+std::int64_t filter_row_avx2(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                             int width, int level, std::uint8_t* out)
 {
-    if (edge_row || width < kLanes + 2)
-        return kernels::filter_row(above, row, below, width, level, edge_row, out, widen_from, widen_to);
-    const int lv = level < 255 ? level : 255;
-    Constants k{};
-    k.level = set16(lv);
-    k.span = set16(2 * lv);
-    k.sum_bits = set16(kCountUnit - 1);
-    k.five = set16(5);
-    k.index_scale = set16(kIndexScale);
-    k.index_offset = set16(kIndexOffset);
-    k.reciprocals = reciprocal_table();
-    std::int64_t total = 0;
-    Vec changes = _mm256_setzero_si256();
-    int vectors = 0;
-    // Interior pixels 1 ... width-2, whole vectors of them.
-    int x = 1;
-    for (; x + kLanes <= width - 1; x += kLanes) {
-        store_bytes(out + x, filter_lanes(above + x, row + x, below + x, k, changes));
-        if (++vectors == kFoldEvery) {
-            total += lane_sum(changes);
-            changes = _mm256_setzero_si256();
-            vectors = 0;
-        }
+    if (width < kLanes + 2)
+        return kernels::filter_row(above, row, below, width, level, out);
+    const int lv = kernels::row_level(level);
+    const SpatialTables tables = spatial_tables();
+    const bool edge_row = above == nullptr || below == nullptr;
+    const Constants k{set8(lv),
+                      table(tables.half),
+                      table(tables.reciprocal_low),
+                      table(tables.reciprocal_high),
+                      set8(edge_row ? 0 : 4),
+                      _mm256_setzero_si256(),
+                      _mm256_set1_epi16(1)};
+    std::int64_t changes = 0;
+    switch (sum_width(lv)) {
+    case SumWidth::bytes: changes = interior_of_row<SumWidth::bytes>(above, row, below, width, k, out); break;
+    case SumWidth::groups_of_4: changes = interior_of_row<SumWidth::groups_of_4>(above, row, below, width, k, out); break;
+    case SumWidth::each: changes = interior_of_row<SumWidth::each>(above, row, below, width, k, out); break;
     }
-    total += lane_sum(changes);
-    // The rest of the interior, the first and last pixels, the widening.
-    return total + kernels::finish_row(above, row, below, width, lv, x, out, widen_from, widen_to);
+    return changes + kernels::row_ends(above, row, below, width, lv, out);
 }
 
 }  // namespace dodavorad

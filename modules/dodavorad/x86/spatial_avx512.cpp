@@ -1,94 +1,140 @@
-#include "modules/dodavorad/x86/avx512.h"
-
+// One row of the spatial pass with AVX-512 (BW): 64 pixels at a time in
+// byte lanes, as the AVX2 row does 32, with each similar neighbour added by
+// masked adds. The first and last pixels go through the generic code.
 #include <immintrin.h>
 
 #include <array>
 #include <cstddef>
 
-#include "modules/dodavorad/divide.h"
-#include "modules/dodavorad/spatial.h"
+#include "modules/dodavorad/kernels.h"
+#include "modules/dodavorad/spatial_bytes.h"
+#include "modules/dodavorad/x86/avx2.h"
+#include "modules/dodavorad/x86/avx512.h"
 
 namespace dodavorad {
 
 namespace {
 
-constexpr int kLanes = 32;
-
-
-// Interior pixels are replaced from six candidates on, which in the packed
-// accumulator is this value and above.
-constexpr int kReplaceFrom = 6 * kCountUnit;
-
-// Squared changes are summed in 32-bit lanes, at most 2 x 255^2 per lane and
-// vector; this many vectors fit before they are folded into 64 bits.
-constexpr int kFoldEvery = 8192;
+constexpr int kLanes = 64;
 
 using Vec = __m512i;
+using Lanes = __mmask64;
+
+Vec load(const std::uint8_t* p)
+{
+    return _mm512_loadu_si512(p);
+}
+
+Vec set8(int v)
+{
+    return _mm512_set1_epi8(static_cast<char>(v));
+}
+
+// A 16-entry byte table in every 128-bit quarter, for _mm512_shuffle_epi8.
+Vec table(const ByteTable& entries)
+{
+    // The zero-masked form: GCC 12 warns about the plain one's undefined source.
+    return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries.data())));
+}
 
 struct Constants {
     Vec level;
-    Vec span;
-    Vec reciprocals;
-    Vec sum_bits;
-    Vec unit;
-    Vec replace_from;
+    Vec half;
+    Vec reciprocal_low;
+    Vec reciprocal_high;
+    Vec keep_up_to;
+    Vec zero;
+    Vec one;
+    Vec ones16;
 };
 
-// 32 widened values; a partial vector at the end of the row loads only
-// the lanes present.
-template <bool Partial>
-inline Vec load_row(const std::uint16_t* p, __mmask32 lanes)
+template <SumWidth Sums>
+struct Accumulator {
+    Vec neighbours;
+    Vec bytes;
+    Vec low, high;
+    int in_group = 0;
+};
+
+template <SumWidth Sums>
+[[gnu::always_inline]] inline void take(Accumulator<Sums>& a, Vec n, Vec lo, Vec span, const Constants& k)
 {
-    if constexpr (Partial)
-        return _mm512_maskz_loadu_epi16(lanes, p);
-    else
-        return _mm512_loadu_si512(p);
+    const Vec excess = _mm512_sub_epi8(n, lo);
+    const Lanes similar = _mm512_cmple_epu8_mask(excess, span);
+    a.neighbours = _mm512_mask_add_epi8(a.neighbours, similar, a.neighbours, k.one);
+    a.bytes = _mm512_mask_add_epi8(a.bytes, similar, a.bytes, excess);
+    if constexpr (Sums != SumWidth::bytes) {
+        if (++a.in_group == group_size(Sums)) {
+            a.low = _mm512_add_epi16(a.low, _mm512_unpacklo_epi8(a.bytes, k.zero));
+            a.high = _mm512_add_epi16(a.high, _mm512_unpackhi_epi8(a.bytes, k.zero));
+            a.bytes = k.zero;
+            a.in_group = 0;
+        }
+    }
 }
 
-inline Vec add_if_similar(Vec packed, Vec neighbour, Vec shift, const Constants& k)
+template <SumWidth Sums>
+[[gnu::always_inline]] inline void add_squares(Vec value, Vec old, Lanes counted, const Constants& k, Vec& changes)
 {
-    const __mmask32 similar = _mm512_cmple_epu16_mask(_mm512_add_epi16(neighbour, shift), k.span);
-    return _mm512_mask_add_epi16(packed, similar, packed, neighbour);
+    if constexpr (Sums == SumWidth::bytes) {
+        const Vec size = _mm512_maskz_abs_epi8(counted, _mm512_sub_epi8(value, old));
+        changes = _mm512_add_epi32(changes, _mm512_madd_epi16(_mm512_maddubs_epi16(size, size), k.ones16));
+    } else {
+        const Vec size = _mm512_maskz_sub_epi8(counted, _mm512_max_epu8(value, old), _mm512_min_epu8(value, old));
+        const Vec low = _mm512_unpacklo_epi8(size, k.zero);
+        const Vec high = _mm512_unpackhi_epi8(size, k.zero);
+        changes = _mm512_add_epi32(changes, _mm512_add_epi32(_mm512_madd_epi16(low, low), _mm512_madd_epi16(high, high)));
+    }
 }
 
-// New values of 32 pixels; `always` marks the pixels replaced whatever
-// their count. Adds their squared changes to `changes`.
-template <bool Partial>
-inline Vec filter_lanes(const std::uint16_t* above, const std::uint16_t* row,
-                                                           const std::uint16_t* below, __mmask32 lanes,
-                                                           __mmask32 always, const Constants& k, Vec& changes)
+template <SumWidth Sums, bool HasAbove, bool HasBelow>
+[[gnu::always_inline]] inline Vec filter_lanes(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, Lanes counted,
+                 const Constants& k, Vec& changes)
 {
-    const Vec centre = load_row<Partial>(row, lanes);
-    // |n - c| <= level as one unsigned comparison of n - c + level with
-    // 2 x level; the offsets of the widened values cancel.
-    const Vec shift = _mm512_sub_epi16(k.level, centre);
-    // Two accumulators halve the chain of dependent adds.
-    Vec upper = centre;
-    Vec lower = _mm512_setzero_si512();
-    upper = add_if_similar(upper, load_row<Partial>(above - 1, lanes), shift, k);
-    lower = add_if_similar(lower, load_row<Partial>(below - 1, lanes), shift, k);
-    upper = add_if_similar(upper, load_row<Partial>(above, lanes), shift, k);
-    lower = add_if_similar(lower, load_row<Partial>(below, lanes), shift, k);
-    upper = add_if_similar(upper, load_row<Partial>(above + 1, lanes), shift, k);
-    lower = add_if_similar(lower, load_row<Partial>(below + 1, lanes), shift, k);
-    upper = add_if_similar(upper, load_row<Partial>(row - 1, lanes), shift, k);
-    lower = add_if_similar(lower, load_row<Partial>(row + 1, lanes), shift, k);
-    const Vec packed = _mm512_add_epi16(upper, lower);
-
-    const Vec count = _mm512_srli_epi16(packed, kCountShift);
-    const Vec sum = _mm512_and_si512(packed, k.sum_bits);
-    const Vec numerator = _mm512_add_epi16(sum, _mm512_srli_epi16(count, 1));
-    const Vec mean =
-        _mm512_mulhi_epu16(_mm512_slli_epi16(numerator, 1), _mm512_permutexvar_epi16(count, k.reciprocals));
-    const Vec old = _mm512_sub_epi16(centre, k.unit);
-    const __mmask32 replace = _mm512_cmpge_epu16_mask(packed, k.replace_from) | always;
-    const Vec value = _mm512_mask_blend_epi16(replace, old, mean);
-    const Vec change = Partial ? _mm512_maskz_sub_epi16(lanes, value, old) : _mm512_sub_epi16(value, old);
-    changes = _mm512_add_epi32(changes, _mm512_madd_epi16(change, change));
+    const Vec centre = load(row);
+    const Vec lo = _mm512_subs_epu8(centre, k.level);
+    const Vec span = _mm512_sub_epi8(_mm512_adds_epu8(centre, k.level), lo);
+    Accumulator<Sums> a{k.zero, k.zero, k.zero, k.zero};
+    if constexpr (HasAbove) {
+        take(a, load(above - 1), lo, span, k);
+        take(a, load(above), lo, span, k);
+        take(a, load(above + 1), lo, span, k);
+    }
+    take(a, load(row - 1), lo, span, k);
+    take(a, load(row + 1), lo, span, k);
+    if constexpr (HasBelow) {
+        take(a, load(below - 1), lo, span, k);
+        take(a, load(below), lo, span, k);
+        take(a, load(below + 1), lo, span, k);
+    }
+    const Vec own = _mm512_sub_epi8(centre, lo);
+    const Vec half = _mm512_shuffle_epi8(k.half, a.neighbours);
+    Vec low;
+    Vec high;
+    if constexpr (Sums == SumWidth::bytes) {
+        const Vec numerator = _mm512_add_epi8(_mm512_add_epi8(a.bytes, own), half);
+        low = _mm512_unpacklo_epi8(numerator, k.zero);
+        high = _mm512_unpackhi_epi8(numerator, k.zero);
+    } else {
+        // The last group holds at most three neighbours, so half the count
+        // still fits beside it; the centre's excess is widened on its own.
+        const Vec rest = _mm512_add_epi8(a.bytes, half);
+        low = _mm512_add_epi16(_mm512_add_epi16(a.low, _mm512_unpacklo_epi8(rest, k.zero)),
+                               _mm512_unpacklo_epi8(own, k.zero));
+        high = _mm512_add_epi16(_mm512_add_epi16(a.high, _mm512_unpackhi_epi8(rest, k.zero)),
+                                _mm512_unpackhi_epi8(own, k.zero));
+    }
+    const Vec rl = _mm512_shuffle_epi8(k.reciprocal_low, a.neighbours);
+    const Vec rh = _mm512_shuffle_epi8(k.reciprocal_high, a.neighbours);
+    const Vec quotient = _mm512_packus_epi16(_mm512_mulhi_epu16(low, _mm512_unpacklo_epi8(rl, rh)),
+                                             _mm512_mulhi_epu16(high, _mm512_unpackhi_epi8(rl, rh)));
+    const Lanes replace = _mm512_cmpgt_epi8_mask(a.neighbours, k.keep_up_to);
+    const Vec value = _mm512_mask_blend_epi8(replace, centre, _mm512_add_epi8(lo, quotient));
+    add_squares<Sums>(value, centre, counted, k, changes);
     return value;
 }
 
-inline std::int64_t lane_sum(Vec v)
+std::int64_t lane_sum(Vec v)
 {
     alignas(64) std::array<std::int32_t, 16> lanes{};
     _mm512_store_si512(lanes.data(), v);
@@ -98,59 +144,73 @@ inline std::int64_t lane_sum(Vec v)
     return sum;
 }
 
-inline Vec set16(int v)
+// Pixels 1 ... width-2 in whole vectors; the last vector overlaps the one
+// before it and counts only its new lanes. Needs width >= kLanes + 2.
+template <SumWidth Sums, bool HasAbove, bool HasBelow>
+std::int64_t interior(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, int width,
+                      const Constants& k, std::uint8_t* out)
 {
-    return _mm512_set1_epi16(static_cast<short>(v));
+    constexpr int kFoldEvery = 2048;  // four squares of at most 255^2 per 32-bit lane and vector
+    std::int64_t total = 0;
+    Vec changes = k.zero;
+    int vectors = 0;
+    int x = 1;
+    for (; x + kLanes <= width - 1; x += kLanes) {
+        _mm512_storeu_si512(out + x,
+                            filter_lanes<Sums, HasAbove, HasBelow>(above + x, row + x, below + x, ~Lanes{0}, k, changes));
+        if (++vectors == kFoldEvery) {
+            total += lane_sum(changes);
+            changes = k.zero;
+            vectors = 0;
+        }
+    }
+    if (x < width - 1) {
+        const int last = width - 1 - kLanes;
+        const Lanes counted = ~Lanes{0} << (x - last);
+        _mm512_storeu_si512(out + last, filter_lanes<Sums, HasAbove, HasBelow>(above + last, row + last,
+                                                                              below + last, counted, k, changes));
+    }
+    return total + lane_sum(changes);
+}
+
+template <SumWidth Sums>
+std::int64_t interior_of_row(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                             int width, const Constants& k, std::uint8_t* out)
+{
+    if (above == nullptr && below == nullptr)
+        return interior<Sums, false, false>(above, row, below, width, k, out);
+    if (above == nullptr)
+        return interior<Sums, false, true>(above, row, below, width, k, out);
+    if (below == nullptr)
+        return interior<Sums, true, false>(above, row, below, width, k, out);
+    return interior<Sums, true, true>(above, row, below, width, k, out);
 }
 
 }  // namespace
 
-std::int64_t filter_row_avx512(const std::uint16_t* above, const std::uint16_t* row, const std::uint16_t* below,
-                               int width, int level, bool edge_row, std::uint8_t* out, const std::uint8_t* widen_from,
-                               std::uint16_t* widen_to)
+std::int64_t filter_row_avx512(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                               int width, int level, std::uint8_t* out)
 {
-    const int lv = level < 255 ? level : 255;
-    const Constants k = {set16(lv),
-                         set16(2 * lv),
-                         _mm512_loadu_si512(kHalfReciprocal.data()),
-                         set16(kCountUnit - 1),
-                         set16(kCountUnit),
-                         set16(kReplaceFrom)};
-    std::int64_t total = 0;
-    Vec changes = _mm512_setzero_si512();
-    int vectors = 0;
-    // Edge rows replace every pixel, other rows their first and last.
-    const __mmask32 row_always = edge_row ? ~__mmask32{0} : 0;
-    constexpr __mmask32 first_lane = 1;
-    constexpr __mmask32 last_lane = __mmask32{1} << (kLanes - 1);
-    int x = 0;
-    for (; x + kLanes <= width; x += kLanes) {
-        const __mmask32 always =
-            row_always | (x == 0 ? first_lane : 0) | (x + kLanes == width ? last_lane : 0);
-        const Vec value = filter_lanes<false>(above + x, row + x, below + x, ~__mmask32{0}, always, k, changes);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm512_maskz_cvtepi16_epi8(~__mmask32{0}, value));
-        if (widen_from != nullptr) {
-            const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(widen_from + x));
-            _mm512_storeu_si512(widen_to + x, _mm512_add_epi16(_mm512_cvtepu8_epi16(raw), k.unit));
-        }
-        if (++vectors == kFoldEvery) {
-            total += lane_sum(changes);
-            changes = _mm512_setzero_si512();
-            vectors = 0;
-        }
+    if (width < kLanes + 2)
+        return filter_row_avx2(above, row, below, width, level, out);
+    const int lv = kernels::row_level(level);
+    const SpatialTables tables = spatial_tables();
+    const bool edge_row = above == nullptr || below == nullptr;
+    const Constants k{set8(lv),
+                      table(tables.half),
+                      table(tables.reciprocal_low),
+                      table(tables.reciprocal_high),
+                      set8(edge_row ? 0 : 4),
+                      _mm512_setzero_si512(),
+                      set8(1),
+                      _mm512_set1_epi16(1)};
+    std::int64_t changes = 0;
+    switch (sum_width(lv)) {
+    case SumWidth::bytes: changes = interior_of_row<SumWidth::bytes>(above, row, below, width, k, out); break;
+    case SumWidth::groups_of_4: changes = interior_of_row<SumWidth::groups_of_4>(above, row, below, width, k, out); break;
+    case SumWidth::each: changes = interior_of_row<SumWidth::each>(above, row, below, width, k, out); break;
     }
-    if (x < width) {
-        const int n = width - x;
-        const __mmask32 lanes = (__mmask32{1} << n) - 1;
-        const __mmask32 always = row_always | (x == 0 ? first_lane : 0) | (__mmask32{1} << (n - 1));
-        const Vec value = filter_lanes<true>(above + x, row + x, below + x, lanes, always, k, changes);
-        _mm512_mask_cvtepi16_storeu_epi8(out + x, lanes, value);
-        if (widen_from != nullptr) {
-            const __m256i raw = _mm256_maskz_loadu_epi8(lanes, widen_from + x);
-            _mm512_mask_storeu_epi16(widen_to + x, lanes, _mm512_add_epi16(_mm512_cvtepu8_epi16(raw), k.unit));
-        }
-    }
-    return total + lane_sum(changes);
+    return changes + kernels::row_ends(above, row, below, width, lv, out);
 }
 
 }  // namespace dodavorad
