@@ -227,13 +227,17 @@ struct Frame {
     }
 };
 
-PlaneLevels detect(const Frame& f, PlaneLevels levels = {-1, -1, -1})
+PlaneLevels detect(const Frame& f, PlaneLevels levels = {-1, -1, -1}, LevelHints hints = {})
 {
     Plane mask(static_cast<std::size_t>(f.img.size));
     Plane scratch(detection_scratch_bytes(f.img.width));
-    detect_levels(levels, f.img, mask.data(), scratch.data());
+    detect_levels(levels, f.img, mask.data(), scratch.data(), hints);
     return levels;
 }
+
+// Guesses of the rules' answers from the frame before: none, at both ends,
+// around small noise and brightness levels, and beyond every threshold.
+const int kGuesses[] = {-1, 0, 1, 2, 3, 5, 9, 20, 60, 126, 127, 128, 200, 253, 254, 255, 1000};
 
 }  // namespace
 
@@ -744,7 +748,14 @@ TEST(DodavoradLevels, ThresholdsMatchTheHistogramRulesOnRandomFrames)
         for (std::size_t i = 0; i < 20; ++i)
             f.img.y[i] = static_cast<std::uint8_t>(luma_of(b));
         Plane mask(100);
-        EXPECT_EQ(mark_bright(f.img, mask.data()), std::min(std::max(b, 1) - 1, 127)) << b;
+        const int threshold = std::min(std::max(b, 1) - 1, 127);
+        EXPECT_EQ(mark_bright(f.img, mask.data()), threshold) << b;
+        // Counted first around the last frame's answer, wherever that was.
+        for (const int guess : kGuesses) {
+            int hint = guess;
+            EXPECT_EQ(brightness_threshold(f.img, mask.data(), hint), threshold) << b << " guess " << guess;
+            EXPECT_EQ(answer_from(hint), threshold) << b << " guess " << guess;
+        }
     }
 }
 
@@ -828,11 +839,15 @@ TEST(DodavoradLevels, DetectionMatchesItsStepsOnRandomFrames)
                 const PlaneLevels expected = {request.y < 0 ? std::min(level_of(f.img.y), cap) : request.y,
                                               request.cb < 0 ? level_of(f.img.cb) : request.cb,
                                               request.cr < 0 ? level_of(f.img.cr) : request.cr};
-                const PlaneLevels got = detect(f, request);
-                const std::string where = std::to_string(spread) + " " + std::to_string(w) + "x" + std::to_string(h);
-                EXPECT_EQ(got.y, expected.y) << where;
-                EXPECT_EQ(got.cb, expected.cb) << where;
-                EXPECT_EQ(got.cr, expected.cr) << where;
+                // Whatever the last frame's answers, only the speed differs.
+                for (const int guess : kGuesses) {
+                    const PlaneLevels got = detect(f, request, LevelHints{guess, {guess, guess, guess}});
+                    const std::string where = std::to_string(spread) + " " + std::to_string(w) + "x" +
+                                              std::to_string(h) + " guess " + std::to_string(guess);
+                    EXPECT_EQ(got.y, expected.y) << where;
+                    EXPECT_EQ(got.cb, expected.cb) << where;
+                    EXPECT_EQ(got.cr, expected.cr) << where;
+                }
             }
         }
     }

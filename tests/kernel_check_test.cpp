@@ -386,15 +386,17 @@ TEST_P(KernelCheck, DenoiseLevelDetection)
     // Counting: up to the most blocks the byte lanes hold, onto lanes that
     // already hold counts.
     const dodavorad::Thresholds thresholds = {0, 1, 2, 3, 5, 8, 13, 19, 20, 21, 100, 127, 128, 200, 254, 255};
-    for (const std::size_t blocks : {std::size_t{1}, std::size_t{3}, std::size_t{100}, std::size_t{254}}) {
+    for (const std::size_t blocks : {std::size_t{1}, std::size_t{3}, std::size_t{100}, std::size_t{255}}) {
         const Bytes values = random_bytes(blocks * dodavorad::kCountLanes, 30);
-        dodavorad::CountLanes expected{};
-        for (auto& lane : expected)
-            lane[0] = 1;
-        dodavorad::CountLanes got = expected;
-        ref.count_blocks(values.data(), blocks, thresholds, expected);
-        dsp.count_blocks(values.data(), blocks, thresholds, got);
-        ASSERT_EQ(got, expected) << "count_blocks " << blocks << " blocks" << at();
+        for (int groups = 1; groups <= dodavorad::kThresholdGroups; ++groups) {
+            dodavorad::CountLanes expected{};
+            for (auto& lane : expected)
+                lane[0] = 1;
+            dodavorad::CountLanes got = expected;
+            ref.count_blocks(values.data(), blocks, thresholds, groups, expected);
+            dsp.count_blocks(values.data(), blocks, thresholds, groups, got);
+            ASSERT_EQ(got, expected) << "count_blocks " << blocks << " blocks, " << groups << " groups" << at();
+        }
     }
 }
 

@@ -20,28 +20,55 @@ void brightness_of_pixels(const std::uint8_t* y, const std::uint8_t* cb, const s
     denoise_dsp().brightness(y, cb, cr, n, out);
 }
 
-int brightness_threshold(const Image444& image, std::uint8_t* mask)
+namespace {
+
+// The darkest-fifth rule counts thresholds up to this; k0 beyond it means
+// the threshold 127.
+constexpr int kLastThreshold = 127;
+
+// k0 from a coarse round over thresholds 7, 15, ..., 127: it finds the
+// eight values k0 lies in, a fine round over the brightness the value.
+int k0_from_coarse(const std::uint8_t* brightness, std::size_t n, const Counts& coarse, std::int64_t budget)
+{
+    const int band = first_reaching(coarse, budget);
+    if (band < 0)
+        return kLastThreshold + 1;
+    const int first = 8 * band;
+    const Counts fine = count_at_most(brightness, n, spaced_thresholds(first, 1, first + 7), 2);
+    return first + first_reaching(fine, budget);
+}
+
+}  // namespace
+
+int brightness_threshold(const Image444& image, std::uint8_t* mask, int& guess)
 {
     const auto n = static_cast<std::size_t>(image.pixels);
-    // Exclude the darkest fifth; pixels of 128 and above always stay. A
-    // coarse round over thresholds 7, 15, ..., 127, counted chunk by chunk
-    // while the brightness is still in the cache, finds the eight values
-    // the answer lies in, a fine round the value.
+    // Exclude the darkest fifth; pixels of 128 and above always stay. The
+    // first round, counted chunk by chunk while the brightness is still in
+    // the cache, is the window around the last frame's k0 when there is
+    // one, else the coarse round.
     const std::int64_t budget = image.pixels / 5;
-    AtMostCounter coarse(spaced_thresholds(7, 8, 127));
+    const bool windowed = guess >= 0;
+    const int first = windowed ? window_first(guess, kLastThreshold) : 0;
+    AtMostCounter counter(windowed ? spaced_thresholds(first, 1, kLastThreshold) : spaced_thresholds(7, 8, 127),
+                          windowed ? 1 : kThresholdGroups);
     const DenoiseDsp& dsp = denoise_dsp();
     constexpr std::size_t kChunk = kMaxPendingBlocks * kCountLanes;
-    for (std::size_t first = 0; first < n; first += kChunk) {
-        const std::size_t count = std::min(kChunk, n - first);
-        dsp.brightness(image.y + first, image.cb + first, image.cr + first, count, mask + first);
-        coarse.add(mask + first, count);
+    for (std::size_t at = 0; at < n; at += kChunk) {
+        const std::size_t count = std::min(kChunk, n - at);
+        dsp.brightness(image.y + at, image.cb + at, image.cr + at, count, mask + at);
+        counter.add(mask + at, count);
     }
-    const int band = first_reaching(coarse.counts(), budget);
-    if (band < 0)
-        return 127;
-    const int first = 8 * band;
-    const Counts fine = count_at_most(mask, n, spaced_thresholds(first, 1, first + 7));
-    return answer_from(first + first_reaching(fine, budget));
+    int k0 = -1;
+    if (windowed) {
+        k0 = k0_in_window(counter.counts(), first, kLastThreshold, budget);
+        if (k0 < 0)
+            k0 = k0_from_coarse(mask, n, count_at_most(mask, n, spaced_thresholds(7, 8, 127)), budget);
+    } else {
+        k0 = k0_from_coarse(mask, n, counter.counts(), budget);
+    }
+    guess = k0;
+    return answer_from(k0);
 }
 
 void bright_class(const std::uint8_t* brightness, std::size_t n, int threshold, std::uint8_t* out)
@@ -51,7 +78,8 @@ void bright_class(const std::uint8_t* brightness, std::size_t n, int threshold, 
 
 int mark_bright(const Image444& image, std::uint8_t* mask)
 {
-    const int threshold = brightness_threshold(image, mask);
+    int no_guess = -1;
+    const int threshold = brightness_threshold(image, mask, no_guess);
     bright_class(mask, static_cast<std::size_t>(image.pixels), threshold, mask);
     return threshold;
 }

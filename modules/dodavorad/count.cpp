@@ -6,22 +6,26 @@
 
 namespace dodavorad {
 
-AtMostCounter::AtMostCounter(const Thresholds& thresholds) : thresholds_(thresholds), dsp_(&denoise_dsp()) {}
+AtMostCounter::AtMostCounter(const Thresholds& thresholds, int groups)
+    : thresholds_(thresholds), groups_(groups), dsp_(&denoise_dsp())
+{
+}
 
 void AtMostCounter::add(const std::uint8_t* values, std::size_t n)
 {
     std::size_t blocks = n / kCountLanes;
     while (blocks > 0) {
         const std::size_t run = std::min(blocks, kMaxPendingBlocks - pending_blocks_);
-        dsp_->count_blocks(values, run, thresholds_, lanes_);
+        dsp_->count_blocks(values, run, thresholds_, groups_, lanes_);
         values += run * kCountLanes;
         blocks -= run;
         pending_blocks_ += run;
         if (pending_blocks_ == kMaxPendingBlocks)
             flush();
     }
+    const auto used = static_cast<std::size_t>(groups_) * kThresholdGroup;
     for (std::size_t i = 0; i < n % kCountLanes; ++i)
-        for (std::size_t t = 0; t < kThresholds; ++t)
+        for (std::size_t t = 0; t < used; ++t)
             totals_[t] += values[i] <= thresholds_[t];
 }
 
@@ -33,7 +37,7 @@ Counts AtMostCounter::counts()
 
 void AtMostCounter::flush()
 {
-    for (std::size_t t = 0; t < kThresholds; ++t) {
+    for (std::size_t t = 0; t < static_cast<std::size_t>(groups_) * kThresholdGroup; ++t) {
         std::uint32_t sum = 0;  // a local sum vectorises
         for (const std::uint8_t v : lanes_[t])
             sum += v;
@@ -64,9 +68,25 @@ int answer_from(int k0)
     return std::max(k0, 1) - 1;
 }
 
-Counts count_at_most(const std::uint8_t* values, std::size_t n, const Thresholds& thresholds)
+int window_first(int guess, int last)
 {
-    AtMostCounter counter(thresholds);
+    return std::clamp(guess - 2, 0, last - static_cast<int>(kThresholdGroup) + 1);
+}
+
+int k0_in_window(const Counts& counts, int first, int last, std::int64_t budget)
+{
+    constexpr int kWindow = static_cast<int>(kThresholdGroup);
+    if (counts[0] >= budget)
+        return first == 0 ? 0 : -1;  // below the window, unless nothing is
+    for (int i = 1; i < kWindow; ++i)
+        if (counts[static_cast<std::size_t>(i)] >= budget)
+            return first + i;
+    return first + kWindow - 1 == last ? last + 1 : -1;
+}
+
+Counts count_at_most(const std::uint8_t* values, std::size_t n, const Thresholds& thresholds, int groups)
+{
+    AtMostCounter counter(thresholds, groups);
     counter.add(values, n);
     return counter.counts();
 }

@@ -15,6 +15,10 @@ namespace dodavorad {
 struct DenoiseDsp;
 
 inline constexpr int kThresholds = 16;
+// Thresholds are counted in groups of four: a counter may use the first
+// one, two, three or four groups.
+inline constexpr std::size_t kThresholdGroup = 4;
+inline constexpr int kThresholdGroups = kThresholds / kThresholdGroup;
 inline constexpr std::size_t kCountLanes = 64;
 // Byte lanes hold the counts of this many blocks of 64 values.
 inline constexpr std::size_t kMaxPendingBlocks = 255;
@@ -23,10 +27,11 @@ using Thresholds = std::array<std::uint8_t, kThresholds>;
 using Counts = std::array<std::int64_t, kThresholds>;
 using CountLanes = std::array<std::array<std::uint8_t, kCountLanes>, kThresholds>;
 
-// Counts values <= each of sixteen thresholds over any number of calls.
+// Counts values <= each of the first `groups` x 4 thresholds over any
+// number of calls; the counts of the others stay 0.
 class AtMostCounter {
 public:
-    explicit AtMostCounter(const Thresholds& thresholds);
+    explicit AtMostCounter(const Thresholds& thresholds, int groups = kThresholdGroups);
 
     void add(const std::uint8_t* values, std::size_t n);
     Counts counts();
@@ -35,6 +40,7 @@ private:
     void flush();
 
     Thresholds thresholds_;
+    int groups_;
     const DenoiseDsp* dsp_;
     CountLanes lanes_{};
     std::size_t pending_blocks_ = 0;
@@ -42,7 +48,8 @@ private:
 };
 
 // Counts of `n` values against the thresholds.
-Counts count_at_most(const std::uint8_t* values, std::size_t n, const Thresholds& thresholds);
+Counts count_at_most(const std::uint8_t* values, std::size_t n, const Thresholds& thresholds,
+                     int groups = kThresholdGroups);
 
 // Thresholds first, first + step, ...; those past `last` repeat it.
 Thresholds spaced_thresholds(int first, int step, int last);
@@ -57,8 +64,20 @@ int first_reaching(const Counts& counts, std::int64_t budget);
 // max(k0, 1) - 1.
 int answer_from(int k0);
 
+// Consecutive frames have nearly the same noise and brightness, so the
+// rules first count only a window of four thresholds around the k0 found
+// for the frame before: the first one of the window around `guess`, for a
+// rule whose thresholds go up to `last`.
+int window_first(int guess, int last);
+
+// k0 from the counts of the window's four thresholds from `first` on, or
+// -1 when it lies outside the window. When even `last` stays below the
+// budget, k0 is last + 1.
+int k0_in_window(const Counts& counts, int first, int last, std::int64_t budget);
+
 // The row kernel (DenoiseDsp::count_blocks) adds to lanes[t][l] the number
-// of `blocks` blocks of 64 values whose value in lane l is <= thresholds[t].
-// At most kMaxPendingBlocks may be pending in the lanes.
+// of `blocks` blocks of 64 values whose value in lane l is <= thresholds[t],
+// for the thresholds of the first `groups` groups. At most
+// kMaxPendingBlocks may be pending in the lanes.
 
 }  // namespace dodavorad

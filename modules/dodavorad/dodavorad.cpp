@@ -47,6 +47,7 @@ struct CleanState {
     std::uint8_t* mask;
     std::uint8_t* detection_scratch;
     RowBuffers rows;
+    LevelHints hints;  // the last detection's answers, where the next one looks first
 };
 
 // The module's messages all go through the host operations stored at set-up.
@@ -199,7 +200,7 @@ int process_image(Module* m, Image444* image)
     PlaneLevels& levels = s.ring.levels[k];
     levels = {s.level, s.level_c, s.level_c};
     if (s.level < 0 || s.level_c < 0) {
-        detect_levels(levels, *image, s.mask, s.detection_scratch);
+        detect_levels(levels, *image, s.mask, s.detection_scratch, s.hints);
         if (s.debug != 0)
             logs.message("[%s] detect_levels: LUMA=%d BLUE=%d RED=%d\n", kName, levels.y, levels.cb, levels.cr);
     }
@@ -348,6 +349,7 @@ int init(Module* m)
     s->depth_first = settings.depth_first;
     s->demo = settings.demo;
     s->debug = settings.debug;
+    s->hints = LevelHints{};
     lay_out(*s, block, static_cast<int>(slots), w, h);
 
     m->priv = s;

@@ -49,7 +49,7 @@ struct DenoiseDsp {
     void (*brightness)(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::size_t n,
                        std::uint8_t* out);
     void (*bright_class)(const std::uint8_t* brightness, std::size_t n, int threshold, std::uint8_t* out);
-    void (*count_blocks)(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds,
+    void (*count_blocks)(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds, int groups,
                          CountLanes& lanes);
     void (*erode_row)(std::uint8_t* row, const std::uint8_t* original, int width);
     void (*erode_columns)(std::uint8_t* above, std::uint8_t* row, std::uint8_t* previous, int width);

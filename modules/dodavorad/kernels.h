@@ -327,24 +327,36 @@ inline void bright_class(const std::uint8_t* values, std::size_t n, int threshol
         out[i] = static_cast<std::uint8_t>(values[i] > limit ? 1 : 0);
 }
 
-inline void count_blocks(const std::uint8_t* __restrict values, std::size_t blocks, const Thresholds& thresholds,
-                         CountLanes& pending)
+template <std::size_t Used>
+inline void count_blocks_of(const std::uint8_t* __restrict values, std::size_t blocks, const Thresholds& thresholds,
+                            CountLanes& pending)
 {
     // Fresh local lanes, which the compiler keeps in registers.
-    std::uint8_t limits[kThresholds];
-    for (std::size_t t = 0; t < kThresholds; ++t)
+    std::uint8_t limits[Used];
+    for (std::size_t t = 0; t < Used; ++t)
         limits[t] = thresholds.data()[t];
-    std::uint8_t lanes[kThresholds][kCountLanes] = {};
+    std::uint8_t lanes[Used][kCountLanes] = {};
     for (std::size_t b = 0; b < blocks; ++b, values += kCountLanes)
         // Unrolled, so that the block loop stays outermost.
 #pragma GCC unroll 16
-        for (std::size_t t = 0; t < kThresholds; ++t)
+        for (std::size_t t = 0; t < Used; ++t)
             for (std::size_t l = 0; l < kCountLanes; ++l)
                 lanes[t][l] = static_cast<std::uint8_t>(lanes[t][l] + (values[l] <= limits[t]));
     std::uint8_t* counts = pending.data()->data();
-    for (std::size_t t = 0; t < kThresholds; ++t)
+    for (std::size_t t = 0; t < Used; ++t)
         for (std::size_t l = 0; l < kCountLanes; ++l)
             counts[t * kCountLanes + l] = static_cast<std::uint8_t>(counts[t * kCountLanes + l] + lanes[t][l]);
+}
+
+inline void count_blocks(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds, int groups,
+                         CountLanes& pending)
+{
+    switch (groups) {
+    case 1: count_blocks_of<kThresholdGroup>(values, blocks, thresholds, pending); break;
+    case 2: count_blocks_of<2 * kThresholdGroup>(values, blocks, thresholds, pending); break;
+    case 3: count_blocks_of<3 * kThresholdGroup>(values, blocks, thresholds, pending); break;
+    default: count_blocks_of<kThresholds>(values, blocks, thresholds, pending); break;
+    }
 }
 
 // Keeps a 1 only where its neighbours in `original` (those that exist) are 1.

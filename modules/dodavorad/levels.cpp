@@ -49,14 +49,23 @@ MaskTotals mask_totals(const std::uint8_t* mask, const std::uint8_t* luma, int w
     return t;
 }
 
-// Noise detection for one plane: sixteen thresholds per round over the
-// rows; noise levels are small, so the first round nearly always finds the
-// answer.
+// Pair differences are counted up to this threshold; k0 beyond it means
+// the level 254.
+constexpr int kLastThreshold = kUncounted - 1;
+
+// Noise detection for one plane: a round of sixteen thresholds from `first`
+// on over the rows, or of the four around the last frame's k0. Noise levels
+// are small, so the first round nearly always finds the answer.
 class NoiseRule {
 public:
-    explicit NoiseRule(const std::uint8_t* plane, int first = 0)
-        : plane_(plane), first_(first), dsp_(denoise_dsp()), counter_(spaced_thresholds(first, 1, kUncounted - 1))
+    static NoiseRule round_from(const std::uint8_t* plane, int first)
     {
+        return NoiseRule(plane, first, false);
+    }
+
+    static NoiseRule window_around(const std::uint8_t* plane, int guess)
+    {
+        return NoiseRule(plane, window_first(guess, kLastThreshold), true);
     }
 
     // Counts the pairs of row y; `scratch` holds a padded row of values.
@@ -67,33 +76,44 @@ public:
         counter_.add(scratch, padded_row_bytes(width - 2));
     }
 
-    // The level, or -1 when it lies beyond this round's thresholds.
-    int level(std::int64_t budget)
+    // k0, or -1 when it lies outside this round's thresholds. A round is
+    // only counted once the rounds below it have not found k0.
+    int k0(std::int64_t budget)
     {
-        const int found = first_reaching(counter_.counts(), budget);
-        return found < 0 ? -1 : answer_from(first_ + found);
+        const Counts counts = counter_.counts();
+        if (windowed_)
+            return k0_in_window(counts, first_, kLastThreshold, budget);
+        const int found = first_reaching(counts, budget);
+        return found < 0 ? -1 : first_ + found;
     }
 
 private:
+    NoiseRule(const std::uint8_t* plane, int first, bool windowed)
+        : plane_(plane), first_(first), windowed_(windowed), dsp_(denoise_dsp()),
+          counter_(spaced_thresholds(first, 1, kLastThreshold), windowed ? 1 : kThresholdGroups)
+    {
+    }
+
     const std::uint8_t* plane_;
     int first_;
+    bool windowed_;
     const DenoiseDsp& dsp_;
     AtMostCounter counter_;
 };
 
-// The level of a plane whose first round (if any) has not found it.
+// k0 of a plane whose rounds below `first` have not found it.
 int later_rounds(const std::uint8_t* plane, const std::uint8_t* mask, int width, int height, std::int64_t budget,
                  int first, std::uint8_t* scratch)
 {
-    for (; first < kUncounted; first += kThresholds) {
-        NoiseRule rule(plane, first);
+    for (; first <= kLastThreshold; first += kThresholds) {
+        NoiseRule rule = NoiseRule::round_from(plane, first);
         for (int y = 0; y < height; ++y)
             rule.add_row(mask, width, y, scratch);
-        const int level = rule.level(budget);
-        if (level >= 0)
-            return level;
+        const int k0 = rule.k0(budget);
+        if (k0 >= 0)
+            return k0;
     }
-    return kUncounted - 1;
+    return kLastThreshold + 1;
 }
 
 // The padding of the pair rows holds values that are never counted.
@@ -111,25 +131,29 @@ int plane_noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int w
     if (pairs == 0)
         return 0;
     prepare_pair_row(scratch, width);
-    return later_rounds(plane, mask, width, height, pairs * 95 / 100, 0, scratch);
+    return answer_from(later_rounds(plane, mask, width, height, pairs * 95 / 100, 0, scratch));
 }
 
-void detect_levels(PlaneLevels& levels, const Image444& image, std::uint8_t* mask, std::uint8_t* scratch)
+void detect_levels(PlaneLevels& levels, const Image444& image, std::uint8_t* mask, std::uint8_t* scratch,
+                   LevelHints& hints)
 {
     const int w = image.width;
     const int h = image.height;
     const bool detect_luma = levels.y < 0;
-    const int threshold = brightness_threshold(image, mask);
+    const int threshold = brightness_threshold(image, mask, hints.bright);
     threshold_and_erode(mask, w, h, threshold, scratch);
 
     // One sweep over the rows takes the mask's totals and the first round
-    // of every plane to detect, while each mask row is in the cache.
-    struct Wanted {
-        int* level;
-        const std::uint8_t* plane;
+    // of every plane to detect, while each mask row is in the cache: the
+    // window around the last frame's answer, or the first sixteen
+    // thresholds.
+    int* const wanted[3] = {&levels.y, &levels.cb, &levels.cr};
+    const std::uint8_t* const planes[3] = {image.y, image.cb, image.cr};
+    const auto first_round = [&](std::size_t p) {
+        return hints.planes[p] >= 0 ? NoiseRule::window_around(planes[p], hints.planes[p])
+                                    : NoiseRule::round_from(planes[p], 0);
     };
-    const Wanted planes[3] = {{&levels.y, image.y}, {&levels.cb, image.cb}, {&levels.cr, image.cr}};
-    NoiseRule rules[3] = {NoiseRule(image.y), NoiseRule(image.cb), NoiseRule(image.cr)};
+    NoiseRule rules[3] = {first_round(0), first_round(1), first_round(2)};
     prepare_pair_row(scratch, w);
     MaskTotals totals;
     const DenoiseDsp& dsp = denoise_dsp();
@@ -138,22 +162,24 @@ void detect_levels(PlaneLevels& levels, const Image444& image, std::uint8_t* mas
         add_row_totals(dsp, totals, mask + static_cast<std::size_t>(y) * row_bytes,
                        image.y + static_cast<std::size_t>(y) * row_bytes, w);
         for (std::size_t p = 0; p < 3; ++p)
-            if (*planes[p].level < 0)
+            if (*wanted[p] < 0)
                 rules[p].add_row(mask, w, y, scratch);
     }
 
     const std::int64_t budget = totals.middles * 95 / 100;
     for (std::size_t p = 0; p < 3; ++p) {
-        int& level = *planes[p].level;
+        int& level = *wanted[p];
         if (level >= 0)
             continue;
         if (totals.middles == 0) {
             level = 0;
             continue;
         }
-        level = rules[p].level(budget);
-        if (level < 0)
-            level = later_rounds(planes[p].plane, mask, w, h, budget, kThresholds, scratch);
+        int k0 = rules[p].k0(budget);
+        if (k0 < 0)
+            k0 = later_rounds(planes[p], mask, w, h, budget, hints.planes[p] >= 0 ? 0 : kThresholds, scratch);
+        hints.planes[p] = k0;
+        level = answer_from(k0);
     }
     // A tenth of the average luma of the masked pixels: noise is never taken
     // to be more than that.

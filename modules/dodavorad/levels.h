@@ -27,9 +27,18 @@ std::uint8_t brightness(int v);
 void brightness_of_pixels(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::size_t n,
                           std::uint8_t* out);
 
+// Where the rules found their answers (their k0, count.h) on the last frame
+// detected, -1 for none: the next frame is counted around them first.
+// Only the speed depends on them.
+struct LevelHints {
+    int bright = -1;
+    int planes[3] = {-1, -1, -1};  // Y, Cb, Cr
+};
+
 // Writes each pixel's brightness into `mask` and returns the threshold that
-// excludes the darkest fifth of the frame.
-int brightness_threshold(const Image444& image, std::uint8_t* mask);
+// excludes the darkest fifth of the frame. `guess` is the rule's k0 on the
+// frame before, or -1; it becomes this frame's.
+int brightness_threshold(const Image444& image, std::uint8_t* mask, int& guess);
 
 // The brightness class of n pixels: 1 above the threshold (0 ... 127),
 // else 0. `out` may be `brightness` itself.
@@ -68,6 +77,8 @@ int plane_noise_level(const std::uint8_t* plane, const std::uint8_t* mask, int w
 
 // Replaces the negative entries of `levels` by detected ones; `mask` holds
 // width x height bytes, `scratch` detection_scratch_bytes(width) bytes.
-void detect_levels(PlaneLevels& levels, const Image444& image, std::uint8_t* mask, std::uint8_t* scratch);
+// `hints` carries the rules' answers from one frame to the next.
+void detect_levels(PlaneLevels& levels, const Image444& image, std::uint8_t* mask, std::uint8_t* scratch,
+                   LevelHints& hints);
 
 }  // namespace dodavorad

@@ -37,6 +37,7 @@ struct ProbeState {
     std::int64_t noise_samples[kLevels];  // detected luma levels, counted
     std::uint8_t* mask;
     std::uint8_t* scratch;
+    dodavorad::LevelHints hints;
 };
 
 void help(const HelpOps* ops)
@@ -123,7 +124,7 @@ int process_image(Module* m, Image444* image)
     }
     if ((m->frame_count - 1) % kNoiseEvery == 0) {
         dodavorad::PlaneLevels levels = {-1, 0, 0};  // luma only
-        dodavorad::detect_levels(levels, *image, s.mask, s.scratch);
+        dodavorad::detect_levels(levels, *image, s.mask, s.scratch, s.hints);
         s.noise_samples[levels.y < kLevels ? levels.y : kLevels - 1] += 1;
     }
     keep_sampled_rows(s.previous, *image, s.step);

@@ -6,14 +6,15 @@
 
 namespace dodavorad {
 
-void count_blocks_neon(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds,
+void count_blocks_neon(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds, int groups,
                        CountLanes& lanes)
 {
     // Four thresholds at a time: their counts of a block of 64 are sixteen
     // registers, their limits four more.
-    constexpr std::size_t kGroup = 4;
+    constexpr std::size_t kGroup = kThresholdGroup;
     constexpr std::size_t kParts = kCountLanes / 16;
-    for (std::size_t first = 0; first < kThresholds; first += kGroup) {
+    const auto used = static_cast<std::size_t>(groups) * kThresholdGroup;
+    for (std::size_t first = 0; first < used; first += kGroup) {
         uint8x16_t limit[kGroup];
         uint8x16_t count[kGroup][kParts];
         for (std::size_t t = 0; t < kGroup; ++t) {

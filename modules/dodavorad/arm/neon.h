@@ -16,7 +16,7 @@ std::int64_t filter_row_neon(const std::uint8_t* above, const std::uint8_t* row,
 
 // DenoiseDsp::count_blocks: four thresholds at a time, so that their
 // counts of a whole block stay in registers.
-void count_blocks_neon(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds,
+void count_blocks_neon(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds, int groups,
                        CountLanes& lanes);
 
 }  // namespace dodavorad

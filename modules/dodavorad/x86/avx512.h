@@ -22,7 +22,7 @@ void brightness_avx512(const std::uint8_t* y, const std::uint8_t* cb, const std:
 
 // DenoiseDsp::count_blocks: one compare into a mask and one masked subtract
 // per threshold and 64 values.
-void count_blocks_avx512(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds,
+void count_blocks_avx512(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds, int groups,
                          CountLanes& lanes);
 
 // DenoiseDsp::average_slots for rings of 3, 5, 7 and 9 slots: similarity
