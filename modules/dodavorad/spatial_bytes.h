@@ -41,6 +41,9 @@ using ByteTable = std::array<std::uint8_t, 16>;
 // being one more.
 struct SpatialTables {
     ByteTable half;             // half the pixel count, truncated
+    // The same plus 128 for an odd count, modulo 256: it takes off the
+    // bias of byte sums that add 128 per similar neighbour.
+    ByteTable half_biased;
     ByteTable reciprocal_low;   // kReciprocal of the pixel count, low byte
     ByteTable reciprocal_high;  // and high byte; 0 for one pixel, which is never divided
     // kHalfReciprocal of the pixel count, for doubling high multiplies.
@@ -56,6 +59,7 @@ constexpr SpatialTables spatial_tables()
         const auto i = static_cast<std::size_t>(neighbours);
         const int reciprocal = pixels == 1 ? 0 : kReciprocal[static_cast<std::size_t>(pixels)];
         t.half[i] = static_cast<std::uint8_t>(pixels / 2);
+        t.half_biased[i] = static_cast<std::uint8_t>((pixels / 2 + 128 * neighbours) & 0xFF);
         t.reciprocal_low[i] = static_cast<std::uint8_t>(reciprocal & 0xFF);
         t.reciprocal_high[i] = static_cast<std::uint8_t>(reciprocal >> 8);
         const int half_reciprocal = pixels == 1 ? 0 : kHalfReciprocal[static_cast<std::size_t>(pixels)];

@@ -15,10 +15,17 @@ namespace dodavorad {
 std::int64_t filter_row_avx2(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
                              int width, int level, std::uint8_t* out);
 
-// DenoiseDsp::count_blocks: one compare and one subtract per threshold and
-// 32 values, four thresholds at a time so that their counts stay in
+// DenoiseDsp::brightness: sums of squares by multiply-adds, roots in floats.
+void brightness_avx2(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::size_t n,
+                     std::uint8_t* out);
+
+// DenoiseDsp::row_totals: byte sums by sums of absolute differences.
+RowTotals row_totals_avx2(const std::uint8_t* mask_row, const std::uint8_t* luma_row, int width);
+
+// DenoiseDsp::count_blocks: one signed compare and one add per threshold
+// and 32 values, four thresholds at a time so that their counts stay in
 // registers.
-void count_blocks_avx2(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds,
+void count_blocks_avx2(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds, int groups,
                        CountLanes& lanes);
 
 // DenoiseDsp::average_slots for rings of 3, 5, 7 and 9 slots: similarity

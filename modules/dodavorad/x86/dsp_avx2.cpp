@@ -11,6 +11,8 @@ void denoise_fill_avx2(DenoiseDsp& dsp)
     dsp.average_slots = average_slots_avx2;
     dsp.filter_row = filter_row_avx2;
     dsp.count_blocks = count_blocks_avx2;
+    dsp.brightness = brightness_avx2;
+    dsp.row_totals = row_totals_avx2;
 }
 
 }  // namespace dodavorad

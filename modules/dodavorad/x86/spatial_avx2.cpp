@@ -36,15 +36,40 @@ Vec table(const ByteTable& entries)
 struct Constants {
     Vec level;
     Vec half;             // by neighbour count: half the pixel count
+    Vec half_biased;      // the same plus the byte sums' bias, for SumWidth::bytes
     Vec reciprocal_low;   // by neighbour count: kReciprocal of the pixel count
     Vec reciprocal_high;
     Vec keep_up_to;       // neighbour counts that keep the old value
     Vec zero;
     Vec ones16;
+    Vec bias;
+    Vec minus_127;
 };
 
-// The window's excesses of the centre and its similar neighbours, and how
-// many neighbours are similar, as the sum sizes of `Sums` allow.
+// The window of similar values for 32 centres. With byte sums it is kept
+// biased: excess ^ 0x80 (n - (lo ^ 0x80) as a byte) read as a signed byte
+// is excess - 128, so "excess <= span" becomes one signed compare with
+// span - 127. The byte sums then carry 128 per similar neighbour, which
+// modulo 256 is 128 when their count is odd; the table that adds half the
+// count takes that off again.
+template <SumWidth Sums>
+struct Window {
+    Vec lo;    // lo ^ 0x80 with byte sums
+    Vec test;  // span - 127 with byte sums, else span
+};
+
+template <SumWidth Sums>
+[[gnu::always_inline]] inline Window<Sums> window_of(Vec centre, Vec lo, const Constants& k)
+{
+    const Vec hi = _mm256_adds_epu8(centre, k.level);
+    if constexpr (Sums == SumWidth::bytes)
+        return {_mm256_xor_si256(lo, k.bias), _mm256_add_epi8(_mm256_sub_epi8(hi, lo), k.minus_127)};
+    else
+        return {lo, _mm256_sub_epi8(hi, lo)};
+}
+
+// The window's excesses of the similar neighbours, and how many neighbours
+// are similar, as the sum sizes of `Sums` allow.
 template <SumWidth Sums>
 struct Accumulator {
     Vec neighbours;
@@ -53,12 +78,16 @@ struct Accumulator {
     int in_group = 0;
 };
 
-// Adds neighbour `n` where it lies in the window lo ... lo + span.
+// Adds neighbour `n` where it lies in the window.
 template <SumWidth Sums>
-[[gnu::always_inline]] inline void take(Accumulator<Sums>& a, Vec n, Vec lo, Vec span, const Constants& k)
+[[gnu::always_inline]] inline void take(Accumulator<Sums>& a, Vec n, const Window<Sums>& w, const Constants& k)
 {
-    const Vec excess = _mm256_sub_epi8(n, lo);
-    const Vec similar = _mm256_cmpeq_epi8(_mm256_min_epu8(excess, span), excess);
+    const Vec excess = _mm256_sub_epi8(n, w.lo);
+    Vec similar;
+    if constexpr (Sums == SumWidth::bytes)
+        similar = _mm256_cmpgt_epi8(w.test, excess);
+    else
+        similar = _mm256_cmpeq_epi8(_mm256_min_epu8(excess, w.test), excess);
     a.neighbours = _mm256_sub_epi8(a.neighbours, similar);
     a.bytes = _mm256_add_epi8(a.bytes, _mm256_and_si256(excess, similar));
     if constexpr (Sums != SumWidth::bytes) {
@@ -71,14 +100,15 @@ template <SumWidth Sums>
     }
 }
 
-// Sum of squared changes of 32 lanes into `changes` (32-bit lanes).
+// Squared changes of 32 lanes into `changes`: 16-bit lanes with byte sums,
+// where |change| <= level <= kByteSumLevel and a pair of squares is at most
+// 392, else 32-bit lanes.
 template <SumWidth Sums>
 [[gnu::always_inline]] inline void add_squares(Vec value, Vec old, Vec counted, const Constants& k, Vec& changes)
 {
     if constexpr (Sums == SumWidth::bytes) {
-        // |change| <= level <= kByteSumLevel: squares and their pair sums fit 16 bits.
         const Vec size = _mm256_and_si256(_mm256_abs_epi8(_mm256_sub_epi8(value, old)), counted);
-        changes = _mm256_add_epi32(changes, _mm256_madd_epi16(_mm256_maddubs_epi16(size, size), k.ones16));
+        changes = _mm256_add_epi16(changes, _mm256_maddubs_epi16(size, size));
     } else {
         const Vec size =
             _mm256_and_si256(_mm256_or_si256(_mm256_subs_epu8(value, old), _mm256_subs_epu8(old, value)), counted);
@@ -88,6 +118,11 @@ template <SumWidth Sums>
     }
 }
 
+// Vectors whose squared changes `changes` holds before it must be folded:
+// 64 x 392 fits 16 bits; 2048 x 4 x 255^2 fits 31.
+template <SumWidth Sums>
+constexpr int kFoldEvery = Sums == SumWidth::bytes ? 64 : 2048;
+
 // New values of 32 pixels at `x`; the squared changes of the lanes set in
 // `counted` go into `changes`.
 template <SumWidth Sums, bool HasAbove, bool HasBelow>
@@ -96,34 +131,34 @@ template <SumWidth Sums, bool HasAbove, bool HasBelow>
 {
     const Vec centre = load(row);
     const Vec lo = _mm256_subs_epu8(centre, k.level);
-    const Vec span = _mm256_sub_epi8(_mm256_adds_epu8(centre, k.level), lo);
+    const Window<Sums> window = window_of<Sums>(centre, lo, k);
     Accumulator<Sums> a{k.zero, k.zero, k.zero, k.zero};
     if constexpr (HasAbove) {
-        take(a, load(above - 1), lo, span, k);
-        take(a, load(above), lo, span, k);
-        take(a, load(above + 1), lo, span, k);
+        take(a, load(above - 1), window, k);
+        take(a, load(above), window, k);
+        take(a, load(above + 1), window, k);
     }
-    take(a, load(row - 1), lo, span, k);
-    take(a, load(row + 1), lo, span, k);
+    take(a, load(row - 1), window, k);
+    take(a, load(row + 1), window, k);
     if constexpr (HasBelow) {
-        take(a, load(below - 1), lo, span, k);
-        take(a, load(below), lo, span, k);
-        take(a, load(below + 1), lo, span, k);
+        take(a, load(below - 1), window, k);
+        take(a, load(below), window, k);
+        take(a, load(below + 1), window, k);
     }
     // The centre's own excess and half the pixel count complete the
     // numerator, which the pixel count's reciprocal divides.
     const Vec own = _mm256_sub_epi8(centre, lo);
-    const Vec half = _mm256_shuffle_epi8(k.half, a.neighbours);
     Vec low;
     Vec high;
     if constexpr (Sums == SumWidth::bytes) {
+        const Vec half = _mm256_shuffle_epi8(k.half_biased, a.neighbours);
         const Vec numerator = _mm256_add_epi8(_mm256_add_epi8(a.bytes, own), half);
         low = _mm256_unpacklo_epi8(numerator, k.zero);
         high = _mm256_unpackhi_epi8(numerator, k.zero);
     } else {
         // The last group holds at most three neighbours, so half the count
         // still fits beside it; the centre's excess is widened on its own.
-        const Vec rest = _mm256_add_epi8(a.bytes, half);
+        const Vec rest = _mm256_add_epi8(a.bytes, _mm256_shuffle_epi8(k.half, a.neighbours));
         low = _mm256_add_epi16(_mm256_add_epi16(a.low, _mm256_unpacklo_epi8(rest, k.zero)),
                                _mm256_unpacklo_epi8(own, k.zero));
         high = _mm256_add_epi16(_mm256_add_epi16(a.high, _mm256_unpackhi_epi8(rest, k.zero)),
@@ -141,12 +176,22 @@ template <SumWidth Sums, bool HasAbove, bool HasBelow>
 
 std::int64_t lane_sum(Vec v)
 {
+    // Eight 32-bit lanes.
     alignas(32) std::int32_t lanes[8];
     _mm256_store_si256(reinterpret_cast<Vec*>(lanes), v);
     std::int64_t sum = 0;
     for (const std::int32_t lane : lanes)
         sum += lane;
     return sum;
+}
+
+template <SumWidth Sums>
+std::int64_t folded(Vec changes, const Constants& k)
+{
+    if constexpr (Sums == SumWidth::bytes)
+        return lane_sum(_mm256_madd_epi16(changes, k.ones16));
+    else
+        return lane_sum(changes);
 }
 
 // Pixels 1 ... width-2 in whole vectors; the last vector overlaps the one
@@ -156,9 +201,6 @@ template <SumWidth Sums, bool HasAbove, bool HasBelow>
 std::int64_t interior(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, int width,
                       const Constants& k, std::uint8_t* out)
 {
-    // A lane's squared change is at most 255^2 and each 32-bit lane takes
-    // four of them per vector: this many vectors fit before a fold.
-    constexpr int kFoldEvery = 2048;
     std::int64_t total = 0;
     Vec changes = k.zero;
     const Vec all = set8(-1);
@@ -167,8 +209,8 @@ std::int64_t interior(const std::uint8_t* above, const std::uint8_t* row, const 
     for (; x + kLanes <= width - 1; x += kLanes) {
         _mm256_storeu_si256(reinterpret_cast<Vec*>(out + x),
                             filter_lanes<Sums, HasAbove, HasBelow>(above + x, row + x, below + x, all, k, changes));
-        if (++vectors == kFoldEvery) {
-            total += lane_sum(changes);
+        if (++vectors == kFoldEvery<Sums>) {
+            total += folded<Sums>(changes, k);
             changes = k.zero;
             vectors = 0;
         }
@@ -180,7 +222,7 @@ std::int64_t interior(const std::uint8_t* above, const std::uint8_t* row, const 
                             filter_lanes<Sums, HasAbove, HasBelow>(above + last, row + last, below + last, counted,
                                                                    k, changes));
     }
-    return total + lane_sum(changes);
+    return total + folded<Sums>(changes, k);
 }
 
 template <SumWidth Sums>
@@ -208,11 +250,14 @@ std::int64_t filter_row_avx2(const std::uint8_t* above, const std::uint8_t* row,
     const bool edge_row = above == nullptr || below == nullptr;
     const Constants k{set8(lv),
                       table(tables.half),
+                      table(tables.half_biased),
                       table(tables.reciprocal_low),
                       table(tables.reciprocal_high),
                       set8(edge_row ? 0 : 4),
                       _mm256_setzero_si256(),
-                      _mm256_set1_epi16(1)};
+                      _mm256_set1_epi16(1),
+                      set8(0x80),
+                      set8(-127)};
     std::int64_t changes = 0;
     switch (sum_width(lv)) {
     case SumWidth::bytes: changes = interior_of_row<SumWidth::bytes>(above, row, below, width, k, out); break;
