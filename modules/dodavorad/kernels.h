@@ -27,33 +27,37 @@ inline int smaller(int a, int b)
 
 // ---- Spatial pass ----
 
-// The neighbours within `level` of a centre c are those in lo ... hi, with
-// lo = max(c - level, 0) and hi = min(c + level, 255): n - lo, wrapping
-// below 0, is at most hi - lo exactly for them. The rows sum these excesses
-// over lo rather than the values, which keeps the sums small enough for
-// byte lanes in the vector kernels.
-// Interior pixels first ... last of a row, in 16-bit lanes; squared
-// changes summed in 32 bits, which holds for up to 33025 pixels.
-inline std::int32_t interior_chunk(const std::uint8_t* __restrict above, const std::uint8_t* __restrict row,
-                                   const std::uint8_t* __restrict below, int first, int last, int level,
+// Rows are widened to 16 bits in pieces of this many pixels (and one more
+// on each side) for the interior loop.
+inline constexpr int kWidePiece = 256;
+inline constexpr int kCountShift = 12;
+inline constexpr std::uint16_t kCountUnit = 1U << kCountShift;
+
+// Interior pixels x = 0 ... count-1 of a piece whose rows are widened from
+// index -1 on, in 16-bit lanes; returns their squared changes (at most
+// kWidePiece x 255^2).
+//
+// The widened rows hold value + kCountUnit, so adding a similar neighbour
+// to one accumulator adds its value to the low 12 bits (at most
+// 9 x 255 = 2295) and 1 to the count in the top 4 bits (at most 9): one
+// add per neighbour instead of two.
+inline std::int32_t interior_piece(const std::uint16_t* __restrict above, const std::uint16_t* __restrict row,
+                                   const std::uint16_t* __restrict below, int count, int level,
                                    std::uint8_t* __restrict out)
 {
     using U = std::uint16_t;
-    const auto lv = static_cast<U>(level);
+    const U lv = static_cast<U>(level);
+    const auto span = static_cast<U>(2 * lv);
     std::int32_t changes = 0;
-    for (int x = first; x <= last; ++x) {
-        const U c = row[x];
-        const auto lo = static_cast<U>(c > lv ? c - lv : 0);
-        const auto hi = static_cast<U>(c + lv < 255 ? c + lv : 255);
-        const auto span = static_cast<U>(hi - lo);
-        // At most 9 x 255: the excesses of the centre and eight neighbours.
-        auto excess = static_cast<U>(c - lo);
-        U count = 1;
+    for (int x = 0; x < count; ++x) {
+        const U centre = row[x];
+        // |n - c| <= lv as one unsigned comparison: n - c + lv wraps to a
+        // large value when n - c < -lv. The offsets cancel in n - c.
+        const auto shift = static_cast<U>(lv - centre);
+        U packed = centre;
         const auto take = [&](U n) {
-            const auto v = static_cast<U>(n - lo);
-            const auto similar = static_cast<U>(v <= span);
-            excess = static_cast<U>(excess + (v & static_cast<U>(-similar)));
-            count = static_cast<U>(count + similar);
+            const auto similar = static_cast<U>(-static_cast<U>(static_cast<U>(n + shift) <= span));
+            packed = static_cast<U>(packed + (n & similar));
         };
         take(above[x - 1]);
         take(above[x]);
@@ -63,9 +67,12 @@ inline std::int32_t interior_chunk(const std::uint8_t* __restrict above, const s
         take(below[x - 1]);
         take(below[x]);
         take(below[x + 1]);
+        const auto n = static_cast<U>(packed >> kCountShift);
+        const auto sum = static_cast<U>(packed & (kCountUnit - 1));
+        const auto c = static_cast<U>(centre - kCountUnit);
         // Only 6 ... 9 candidates replace a pixel: the four quotients are
         // 16-bit high multiplies by constants, and the count picks one.
-        const auto numerator = static_cast<U>(excess + (count >> 1));
+        const auto numerator = static_cast<U>(sum + (n >> 1));
         const auto quotient = [numerator](int d) {
             return static_cast<U>((static_cast<std::uint32_t>(numerator) *
                                    static_cast<std::uint32_t>(kReciprocal[static_cast<std::size_t>(d)])) >>
@@ -80,13 +87,31 @@ inline std::int32_t interior_chunk(const std::uint8_t* __restrict above, const s
             return static_cast<U>(current ^ ((current ^ candidate) & static_cast<U>(-static_cast<U>(take_it))));
         };
         U mean = quotient(9);
-        mean = pick(mean, q8, count == 8);
-        mean = pick(mean, q7, count == 7);
-        mean = pick(mean, q6, count == 6);
-        const U value = pick(c, static_cast<U>(lo + mean), count >= 6);
+        mean = pick(mean, q8, n == 8);
+        mean = pick(mean, q7, n == 7);
+        mean = pick(mean, q6, n == 6);
+        const U value = pick(c, mean, n >= 6);
         out[x] = static_cast<std::uint8_t>(value);
         const auto change = static_cast<std::int16_t>(value - c);
         changes += static_cast<std::int32_t>(change) * change;
+    }
+    return changes;
+}
+
+// Interior pixels first ... last of a row, piece by piece: each piece of
+// the three rows is widened to 16 bits (with kCountUnit added) first.
+inline std::int64_t interior_pixels(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                                    int first, int last, int level, std::uint8_t* out)
+{
+    std::uint16_t wide[3][kWidePiece + 2];
+    const std::uint8_t* const rows[3] = {above, row, below};
+    std::int64_t changes = 0;
+    for (; first <= last; first += kWidePiece) {
+        const int count = smaller(kWidePiece, last - first + 1);
+        for (int r = 0; r < 3; ++r)
+            for (int i = 0; i < count + 2; ++i)
+                wide[r][i] = static_cast<std::uint16_t>(rows[r][first - 1 + i] + kCountUnit);
+        changes += interior_piece(wide[0] + 1, wide[1] + 1, wide[2] + 1, count, level, out + first);
     }
     return changes;
 }
@@ -138,11 +163,7 @@ inline int row_level(int level)
 inline std::int64_t interior_rest(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
                                   int width, int level, int first, std::uint8_t* out)
 {
-    constexpr int kChunk = 32768;  // 32768 x 255^2 < 2^31
-    std::int64_t changes = 0;
-    for (; first <= width - 2; first += kChunk)
-        changes += interior_chunk(above, row, below, first, smaller(first + kChunk - 1, width - 2), level, out);
-    return changes;
+    return interior_pixels(above, row, below, first, width - 2, level, out);
 }
 
 // The first and last pixel of a row, by the edge rule.

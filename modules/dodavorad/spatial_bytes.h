@@ -9,8 +9,11 @@
 
 namespace dodavorad {
 
-// The kernels sum the excesses over the window's low end (kernels.h): at
-// most 2 x level per neighbour, level for the centre.
+// The neighbours within `level` of a centre c are those in lo ... hi, with
+// lo = max(c - level, 0) and hi = min(c + level, 255): n - lo, wrapping
+// below 0, is at most hi - lo exactly for them. The byte-lane kernels sum
+// these excesses over lo rather than the values: at most 2 x level per
+// neighbour, level for the centre, which keeps the sums small.
 enum class SumWidth {
     bytes,        // everything in one byte: 16 level + level + 4 <= 255
     groups_of_4,  // four neighbours per byte sum: 4 x 2 level + 4 <= 255

@@ -1,8 +1,8 @@
 // One row of the spatial pass with AVX2: 32 pixels at a time in byte lanes.
 // Each neighbour costs a subtract, a compare and two adds: its excess over
-// the window's low end (kernels.h) and its count. The sums are widened to
-// 16 bits only for the division. The first and last pixels go through the
-// generic code, built here with AVX2 flags.
+// the window's low end (spatial_bytes.h) and its count. The sums are
+// widened to 16 bits only for the division. The first and last pixels go
+// through the generic code, built here with AVX2 flags.
 #include <immintrin.h>
 
 #include "modules/dodavorad/kernels.h"
