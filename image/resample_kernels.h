@@ -71,12 +71,13 @@ inline void progressive_pair_chunk(ConstRow prev, ConstRow cur, ConstRow next, i
     }
 }
 
+template <class Steps>
 inline void progressive_pair(ConstRow prev, ConstRow cur, ConstRow next, int n, Row out0, Row out1)
 {
     for (int x = 0; x < n; x += kChunk) {
         const int m = min_of(kChunk, n - x);
         if (all_within(cur + x, m, kEvenSplitLow, kEvenSplitHigh))
-            progressive_pair_chunk<true>(prev + x, cur + x, next + x, m, out0 + x, out1 + x);
+            Steps::progressive_plain(prev + x, cur + x, next + x, m, out0 + x, out1 + x);
         else
             progressive_pair_chunk<false>(prev + x, cur + x, next + x, m, out0 + x, out1 + x);
     }
@@ -109,6 +110,7 @@ inline void interlaced_group_chunk(ConstRow tp, ConstRow tc, ConstRow tn, ConstR
     }
 }
 
+template <class Steps>
 inline void interlaced_group(ConstRow tp, ConstRow tc, ConstRow tn, ConstRow bp, ConstRow bc, ConstRow bn, int n,
                              Row r0, Row r1, Row r2, Row r3)
 {
@@ -116,13 +118,28 @@ inline void interlaced_group(ConstRow tp, ConstRow tc, ConstRow tn, ConstRow bp,
         const int m = min_of(kChunk, n - x);
         if (all_within(tc + x, m, kThirdSplitLow, kThirdSplitHigh) &&
             all_within(bc + x, m, kThirdSplitLow, kThirdSplitHigh))
-            interlaced_group_chunk<true>(tp + x, tc + x, tn + x, bp + x, bc + x, bn + x, m, r0 + x, r1 + x, r2 + x,
-                                         r3 + x);
+            Steps::interlaced_plain(tp + x, tc + x, tn + x, bp + x, bc + x, bn + x, m, r0 + x, r1 + x, r2 + x,
+                                    r3 + x);
         else
             interlaced_group_chunk<false>(tp + x, tc + x, tn + x, bp + x, bc + x, bn + x, m, r0 + x, r1 + x,
                                           r2 + x, r3 + x);
     }
 }
+
+// The vertical steps of chunks whose centres need no split rules, as the
+// loops above write them. A file for an instruction set may hand the column
+// kernels its own (fill_from_kernels).
+struct PortableSteps {
+    static void progressive_plain(ConstRow prev, ConstRow cur, ConstRow next, int n, Row out0, Row out1)
+    {
+        progressive_pair_chunk<true>(prev, cur, next, n, out0, out1);
+    }
+    static void interlaced_plain(ConstRow tp, ConstRow tc, ConstRow tn, ConstRow bp, ConstRow bc, ConstRow bn, int n,
+                                 Row r0, Row r1, Row r2, Row r3)
+    {
+        interlaced_group_chunk<true>(tp, tc, tn, bp, bc, bn, n, r0, r1, r2, r3);
+    }
+};
 
 // Field samples of a progressive-sited plane: the average of two rows.
 inline void average_rows(ConstRow a, ConstRow b, int n, Row out)
@@ -185,6 +202,7 @@ inline void upsample_row_mpeg2(const std::uint8_t* __restrict src, int n, std::u
     pair(n - 1, sample(src[n - 2]), last, last, last);
 }
 
+template <class Steps = PortableSteps>
 inline void upsample_columns_progressive(std::uint8_t* plane, int width, int height)
 {
     const int rows = height / 2;
@@ -198,12 +216,13 @@ inline void upsample_columns_progressive(std::uint8_t* plane, int width, int hei
             Row even = row_at(plane, width, 2 * k) + x0;
             std::memcpy(cur, even, static_cast<std::size_t>(n));
             ConstRow next = k + 1 < rows ? row_at(plane, width, 2 * k + 2) + x0 : cur;
-            progressive_pair(prev, cur, next, n, even, even + width);
+            progressive_pair<Steps>(prev, cur, next, n, even, even + width);
             swap_rows(prev, cur);
         }
     }
 }
 
+template <class Steps = PortableSteps>
 inline void upsample_columns_interlaced(std::uint8_t* plane, int width, int height)
 {
     const int groups = height / 4;
@@ -223,13 +242,14 @@ inline void upsample_columns_interlaced(std::uint8_t* plane, int width, int heig
             const bool last = k + 1 == groups;
             ConstRow tn = last ? tc : r0 + 4 * width;
             ConstRow bn = last ? bc : r0 + 6 * width;
-            interlaced_group(tp, tc, tn, bp, bc, bn, n, r0, r0 + width, r0 + 2 * width, r0 + 3 * width);
+            interlaced_group<Steps>(tp, tc, tn, bp, bc, bn, n, r0, r0 + width, r0 + 2 * width, r0 + 3 * width);
             swap_rows(tp, tc);
             swap_rows(bp, bc);
         }
     }
 }
 
+template <class Steps = PortableSteps>
 inline void columns_to_progressive(std::uint8_t* plane, int width, int height)
 {
     // Rebuild the field samples T[k], B[k] with the interlaced downsampling
@@ -252,8 +272,8 @@ inline void columns_to_progressive(std::uint8_t* plane, int width, int height)
             if (!last)
                 weigh_rows(r0 + 4 * width, r0 + 6 * width, n, next_t);
             ConstRow after_b = last ? b : next_t;
-            progressive_pair(prev_b, t, b, n, r0, r0 + width);
-            progressive_pair(t, b, after_b, n, r0 + 2 * width, r0 + 3 * width);
+            progressive_pair<Steps>(prev_b, t, b, n, r0, r0 + width);
+            progressive_pair<Steps>(t, b, after_b, n, r0 + 2 * width, r0 + 3 * width);
             if (last)
                 break;
             // Next group's B comes from rows not yet overwritten.
@@ -264,6 +284,7 @@ inline void columns_to_progressive(std::uint8_t* plane, int width, int height)
     }
 }
 
+template <class Steps = PortableSteps>
 inline void columns_to_interlaced(std::uint8_t* plane, int width, int height)
 {
     // Rebuild the progressive samples P[j] (T[k] = P[2k], B[k] = P[2k+1]),
@@ -290,8 +311,8 @@ inline void columns_to_interlaced(std::uint8_t* plane, int width, int height)
                 average_rows(r0 + 4 * width, r0 + 5 * width, n, tn);
                 average_rows(r0 + 6 * width, r0 + 7 * width, n, bn);
             }
-            interlaced_group(tp, tc, last ? tc : tn, bp, bc, last ? bc : bn, n, r0, r0 + width,
-                             r0 + 2 * width, r0 + 3 * width);
+            interlaced_group<Steps>(tp, tc, last ? tc : tn, bp, bc, last ? bc : bn, n, r0, r0 + width,
+                                    r0 + 2 * width, r0 + 3 * width);
             swap_rows(tp, tc);
             swap_rows(bp, bc);
             swap_rows(tc, tn);
@@ -364,15 +385,17 @@ inline void downsample_fields_mpeg2(const std::uint8_t* __restrict src, int widt
 
 }  // namespace kernels
 
-// Every entry of the table from this file's copies of the kernels.
+// Every entry of the table from this file's copies of the kernels, the
+// column kernels with the given plain steps.
+template <class Steps = PortableSteps>
 inline void fill_from_kernels(ResampleDsp& dsp)
 {
     dsp.upsample_row_mpeg1 = kernels::upsample_row_mpeg1;
     dsp.upsample_row_mpeg2 = kernels::upsample_row_mpeg2;
-    dsp.upsample_columns_progressive = kernels::upsample_columns_progressive;
-    dsp.upsample_columns_interlaced = kernels::upsample_columns_interlaced;
-    dsp.columns_to_progressive = kernels::columns_to_progressive;
-    dsp.columns_to_interlaced = kernels::columns_to_interlaced;
+    dsp.upsample_columns_progressive = kernels::upsample_columns_progressive<Steps>;
+    dsp.upsample_columns_interlaced = kernels::upsample_columns_interlaced<Steps>;
+    dsp.columns_to_progressive = kernels::columns_to_progressive<Steps>;
+    dsp.columns_to_interlaced = kernels::columns_to_interlaced<Steps>;
     dsp.downsample_plane_mpeg1 = kernels::downsample_plane_mpeg1;
     dsp.downsample_fields_mpeg1 = kernels::downsample_fields_mpeg1;
     dsp.downsample_plane_mpeg2 = kernels::downsample_plane_mpeg2;
