@@ -55,12 +55,14 @@ template <SumWidth Sums>
 // factor <= 16384 are far from the doubling multiply's saturation.
 uint16x8_t divide(uint16x8_t numerator, uint16x8_t half_reciprocal)
 {
-    return vreinterpretq_u16_s16(vqdmulhq_s16(vreinterpretq_s16_u16(numerator), vreinterpretq_s16_u16(half_reciprocal)));
+    return vreinterpretq_u16_s16(
+        vqdmulhq_s16(vreinterpretq_s16_u16(numerator), vreinterpretq_s16_u16(half_reciprocal)));
 }
 
 template <SumWidth Sums, bool HasAbove, bool HasBelow>
-[[gnu::always_inline]] inline uint8x16_t filter_lanes(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-                        uint8x16_t counted, const Constants& k, uint32x4_t& changes)
+[[gnu::always_inline]] inline uint8x16_t filter_lanes(const std::uint8_t* above, const std::uint8_t* row,
+                                                const std::uint8_t* below, uint8x16_t counted, const Constants& k,
+                                                uint32x4_t& changes)
 {
     const uint8x16_t centre = vld1q_u8(row);
     const uint8x16_t lo = vqsubq_u8(centre, k.level);
@@ -164,7 +166,9 @@ std::int64_t filter_row_neon(const std::uint8_t* above, const std::uint8_t* row,
     std::int64_t changes = 0;
     switch (sum_width(lv)) {
     case SumWidth::bytes: changes = interior_of_row<SumWidth::bytes>(above, row, below, width, k, out); break;
-    case SumWidth::groups_of_4: changes = interior_of_row<SumWidth::groups_of_4>(above, row, below, width, k, out); break;
+    case SumWidth::groups_of_4:
+        changes = interior_of_row<SumWidth::groups_of_4>(above, row, below, width, k, out);
+        break;
     case SumWidth::each: changes = interior_of_row<SumWidth::each>(above, row, below, width, k, out); break;
     }
     return changes + kernels::row_ends(above, row, below, width, lv, out);

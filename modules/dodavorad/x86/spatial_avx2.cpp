@@ -114,7 +114,8 @@ template <SumWidth Sums>
             _mm256_and_si256(_mm256_or_si256(_mm256_subs_epu8(value, old), _mm256_subs_epu8(old, value)), counted);
         const Vec low = _mm256_unpacklo_epi8(size, k.zero);
         const Vec high = _mm256_unpackhi_epi8(size, k.zero);
-        changes = _mm256_add_epi32(changes, _mm256_add_epi32(_mm256_madd_epi16(low, low), _mm256_madd_epi16(high, high)));
+        changes = _mm256_add_epi32(changes,
+                                   _mm256_add_epi32(_mm256_madd_epi16(low, low), _mm256_madd_epi16(high, high)));
     }
 }
 
@@ -126,8 +127,9 @@ constexpr int kFoldEvery = Sums == SumWidth::bytes ? 64 : 2048;
 // New values of 32 pixels at `x`; the squared changes of the lanes set in
 // `counted` go into `changes`.
 template <SumWidth Sums, bool HasAbove, bool HasBelow>
-[[gnu::always_inline]] inline Vec filter_lanes(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, Vec counted,
-                 const Constants& k, Vec& changes)
+[[gnu::always_inline]] inline Vec filter_lanes(const std::uint8_t* above, const std::uint8_t* row,
+                                                const std::uint8_t* below, Vec counted, const Constants& k,
+                                                Vec& changes)
 {
     const Vec centre = load(row);
     const Vec lo = _mm256_subs_epu8(centre, k.level);
@@ -261,7 +263,9 @@ std::int64_t filter_row_avx2(const std::uint8_t* above, const std::uint8_t* row,
     std::int64_t changes = 0;
     switch (sum_width(lv)) {
     case SumWidth::bytes: changes = interior_of_row<SumWidth::bytes>(above, row, below, width, k, out); break;
-    case SumWidth::groups_of_4: changes = interior_of_row<SumWidth::groups_of_4>(above, row, below, width, k, out); break;
+    case SumWidth::groups_of_4:
+        changes = interior_of_row<SumWidth::groups_of_4>(above, row, below, width, k, out);
+        break;
     case SumWidth::each: changes = interior_of_row<SumWidth::each>(above, row, below, width, k, out); break;
     }
     return changes + kernels::row_ends(above, row, below, width, lv, out);

@@ -83,13 +83,15 @@ template <SumWidth Sums>
         const Vec size = _mm512_maskz_sub_epi8(counted, _mm512_max_epu8(value, old), _mm512_min_epu8(value, old));
         const Vec low = _mm512_unpacklo_epi8(size, k.zero);
         const Vec high = _mm512_unpackhi_epi8(size, k.zero);
-        changes = _mm512_add_epi32(changes, _mm512_add_epi32(_mm512_madd_epi16(low, low), _mm512_madd_epi16(high, high)));
+        changes = _mm512_add_epi32(changes,
+                                   _mm512_add_epi32(_mm512_madd_epi16(low, low), _mm512_madd_epi16(high, high)));
     }
 }
 
 template <SumWidth Sums, bool HasAbove, bool HasBelow>
-[[gnu::always_inline]] inline Vec filter_lanes(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below, Lanes counted,
-                 const Constants& k, Vec& changes)
+[[gnu::always_inline]] inline Vec filter_lanes(const std::uint8_t* above, const std::uint8_t* row,
+                                                const std::uint8_t* below, Lanes counted, const Constants& k,
+                                                Vec& changes)
 {
     const Vec centre = load(row);
     const Vec lo = _mm512_subs_epu8(centre, k.level);
@@ -156,8 +158,8 @@ std::int64_t interior(const std::uint8_t* above, const std::uint8_t* row, const 
     int vectors = 0;
     int x = 1;
     for (; x + kLanes <= width - 1; x += kLanes) {
-        _mm512_storeu_si512(out + x,
-                            filter_lanes<Sums, HasAbove, HasBelow>(above + x, row + x, below + x, ~Lanes{0}, k, changes));
+        const Vec value = filter_lanes<Sums, HasAbove, HasBelow>(above + x, row + x, below + x, ~Lanes{0}, k, changes);
+        _mm512_storeu_si512(out + x, value);
         if (++vectors == kFoldEvery) {
             total += lane_sum(changes);
             changes = k.zero;
@@ -207,7 +209,9 @@ std::int64_t filter_row_avx512(const std::uint8_t* above, const std::uint8_t* ro
     std::int64_t changes = 0;
     switch (sum_width(lv)) {
     case SumWidth::bytes: changes = interior_of_row<SumWidth::bytes>(above, row, below, width, k, out); break;
-    case SumWidth::groups_of_4: changes = interior_of_row<SumWidth::groups_of_4>(above, row, below, width, k, out); break;
+    case SumWidth::groups_of_4:
+        changes = interior_of_row<SumWidth::groups_of_4>(above, row, below, width, k, out);
+        break;
     case SumWidth::each: changes = interior_of_row<SumWidth::each>(above, row, below, width, k, out); break;
     }
     return changes + kernels::row_ends(above, row, below, width, lv, out);
