@@ -179,13 +179,17 @@ template <SumWidth Sums>
 std::int64_t interior_of_row(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
                              int width, const Constants& k, std::uint8_t* out)
 {
+    // A missing row is never read: the row itself stands in for it, so that
+    // no offset is ever applied to a null pointer.
+    const std::uint8_t* up = above != nullptr ? above : row;
+    const std::uint8_t* down = below != nullptr ? below : row;
     if (above == nullptr && below == nullptr)
-        return interior<Sums, false, false>(above, row, below, width, k, out);
+        return interior<Sums, false, false>(up, row, down, width, k, out);
     if (above == nullptr)
-        return interior<Sums, false, true>(above, row, below, width, k, out);
+        return interior<Sums, false, true>(up, row, down, width, k, out);
     if (below == nullptr)
-        return interior<Sums, true, false>(above, row, below, width, k, out);
-    return interior<Sums, true, true>(above, row, below, width, k, out);
+        return interior<Sums, true, false>(up, row, down, width, k, out);
+    return interior<Sums, true, true>(up, row, down, width, k, out);
 }
 
 }  // namespace
