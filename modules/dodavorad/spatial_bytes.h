@@ -72,6 +72,33 @@ constexpr SpatialTables spatial_tables()
     return t;
 }
 
+// Calls run.template operator()<Sums, HasAbove, HasBelow>(above, row, below)
+// with the sum width `level` needs and the rows the row has. A missing row
+// is never read: the row itself stands in for it, so that no offset is
+// ever applied to a null pointer.
+template <class Run>
+std::int64_t with_row_shape(int level, const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                            Run&& run)
+{
+    const std::uint8_t* up = above != nullptr ? above : row;
+    const std::uint8_t* down = below != nullptr ? below : row;
+    const auto with_rows = [&]<SumWidth Sums>() {
+        if (above == nullptr && below == nullptr)
+            return run.template operator()<Sums, false, false>(up, row, down);
+        if (above == nullptr)
+            return run.template operator()<Sums, false, true>(up, row, down);
+        if (below == nullptr)
+            return run.template operator()<Sums, true, false>(up, row, down);
+        return run.template operator()<Sums, true, true>(up, row, down);
+    };
+    switch (sum_width(level)) {
+    case SumWidth::bytes: return with_rows.template operator()<SumWidth::bytes>();
+    case SumWidth::groups_of_4: return with_rows.template operator()<SumWidth::groups_of_4>();
+    case SumWidth::each: break;
+    }
+    return with_rows.template operator()<SumWidth::each>();
+}
+
 // 32 lanes off, then 32 on: loaded from 32 - k on, the first k lanes of a
 // vector of up to 32 are off.
 inline constexpr std::array<std::uint8_t, 64> kTailLanes = [] {

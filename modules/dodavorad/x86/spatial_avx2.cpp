@@ -227,23 +227,6 @@ std::int64_t interior(const std::uint8_t* above, const std::uint8_t* row, const 
     return total + folded<Sums>(changes, k);
 }
 
-template <SumWidth Sums>
-std::int64_t interior_of_row(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-                             int width, const Constants& k, std::uint8_t* out)
-{
-    // A missing row is never read: the row itself stands in for it, so that
-    // no offset is ever applied to a null pointer.
-    const std::uint8_t* up = above != nullptr ? above : row;
-    const std::uint8_t* down = below != nullptr ? below : row;
-    if (above == nullptr && below == nullptr)
-        return interior<Sums, false, false>(up, row, down, width, k, out);
-    if (above == nullptr)
-        return interior<Sums, false, true>(up, row, down, width, k, out);
-    if (below == nullptr)
-        return interior<Sums, true, false>(up, row, down, width, k, out);
-    return interior<Sums, true, true>(up, row, down, width, k, out);
-}
-
 }  // namespace
 
 std::int64_t filter_row_avx2(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
@@ -264,14 +247,12 @@ std::int64_t filter_row_avx2(const std::uint8_t* above, const std::uint8_t* row,
                       _mm256_set1_epi16(1),
                       set8(0x80),
                       set8(-127)};
-    std::int64_t changes = 0;
-    switch (sum_width(lv)) {
-    case SumWidth::bytes: changes = interior_of_row<SumWidth::bytes>(above, row, below, width, k, out); break;
-    case SumWidth::groups_of_4:
-        changes = interior_of_row<SumWidth::groups_of_4>(above, row, below, width, k, out);
-        break;
-    case SumWidth::each: changes = interior_of_row<SumWidth::each>(above, row, below, width, k, out); break;
-    }
+    const std::int64_t changes = with_row_shape(
+        lv, above, row, below,
+        [&]<SumWidth Sums, bool HasAbove, bool HasBelow>(const std::uint8_t* up, const std::uint8_t* centre,
+                                                         const std::uint8_t* down) {
+            return interior<Sums, HasAbove, HasBelow>(up, centre, down, width, k, out);
+        });
     return changes + kernels::row_ends(above, row, below, width, lv, out);
 }
 
