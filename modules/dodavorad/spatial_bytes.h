@@ -72,6 +72,8 @@ constexpr SpatialTables spatial_tables()
     return t;
 }
 
+inline constexpr SpatialTables kSpatialTables = spatial_tables();
+
 // Calls run.template operator()<Sums, HasAbove, HasBelow>(above, row, below)
 // with the sum width `level` needs and the rows the row has. A missing row
 // is never read: the row itself stands in for it, so that no offset is

@@ -145,7 +145,7 @@ std::int64_t filter_row_neon(const std::uint8_t* above, const std::uint8_t* row,
     if (width < kLanes + 2)
         return kernels::filter_row(above, row, below, width, level, out);
     const int lv = kernels::row_level(level);
-    const SpatialTables tables = spatial_tables();
+    const SpatialTables& tables = kSpatialTables;
     const bool edge_row = above == nullptr || below == nullptr;
     const Constants k{vdupq_n_u8(static_cast<std::uint8_t>(lv)), table(tables.half),
                       table(tables.half_reciprocal_low), table(tables.half_reciprocal_high),

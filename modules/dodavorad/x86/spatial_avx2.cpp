@@ -235,7 +235,7 @@ std::int64_t filter_row_avx2(const std::uint8_t* above, const std::uint8_t* row,
     if (width < kLanes + 2)
         return kernels::filter_row(above, row, below, width, level, out);
     const int lv = kernels::row_level(level);
-    const SpatialTables tables = spatial_tables();
+    const SpatialTables& tables = kSpatialTables;
     const bool edge_row = above == nullptr || below == nullptr;
     const Constants k{set8(lv),
                       table(tables.half),

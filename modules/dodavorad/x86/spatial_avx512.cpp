@@ -183,7 +183,7 @@ std::int64_t filter_row_avx512(const std::uint8_t* above, const std::uint8_t* ro
     if (width < kLanes + 2)
         return filter_row_avx2(above, row, below, width, level, out);
     const int lv = kernels::row_level(level);
-    const SpatialTables tables = spatial_tables();
+    const SpatialTables& tables = kSpatialTables;
     const bool edge_row = above == nullptr || below == nullptr;
     const Constants k{set8(lv),
                       table(tables.half),
