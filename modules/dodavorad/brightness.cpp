@@ -26,8 +26,14 @@ namespace {
 // the threshold 127.
 constexpr int kLastThreshold = 127;
 
-// k0 from a coarse round over thresholds 7, 15, ..., 127: it finds the
-// eight values k0 lies in, a fine round over the brightness the value.
+// The coarse round's thresholds 7, 15, ..., 127.
+Thresholds coarse_thresholds()
+{
+    return spaced_thresholds(7, 8, kLastThreshold);
+}
+
+// k0 from the coarse round's counts: they give the eight values k0 lies
+// in, a fine round over the brightness the value.
 int k0_from_coarse(const std::uint8_t* brightness, std::size_t n, const Counts& coarse, std::int64_t budget)
 {
     const int band = first_reaching(coarse, budget);
@@ -50,7 +56,7 @@ int brightness_threshold(const Image444& image, std::uint8_t* mask, int& guess)
     const std::int64_t budget = image.pixels / 5;
     const bool windowed = guess >= 0;
     const int first = windowed ? window_first(guess, kLastThreshold) : 0;
-    AtMostCounter counter(windowed ? spaced_thresholds(first, 1, kLastThreshold) : spaced_thresholds(7, 8, 127),
+    AtMostCounter counter(windowed ? spaced_thresholds(first, 1, kLastThreshold) : coarse_thresholds(),
                           windowed ? 1 : kThresholdGroups);
     const DenoiseDsp& dsp = denoise_dsp();
     constexpr std::size_t kChunk = kMaxPendingBlocks * kCountLanes;
@@ -63,7 +69,7 @@ int brightness_threshold(const Image444& image, std::uint8_t* mask, int& guess)
     if (windowed) {
         k0 = k0_in_window(counter.counts(), first, kLastThreshold, budget);
         if (k0 < 0)
-            k0 = k0_from_coarse(mask, n, count_at_most(mask, n, spaced_thresholds(7, 8, 127)), budget);
+            k0 = k0_from_coarse(mask, n, count_at_most(mask, n, coarse_thresholds()), budget);
     } else {
         k0 = k0_from_coarse(mask, n, counter.counts(), budget);
     }
