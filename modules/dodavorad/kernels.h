@@ -158,14 +158,6 @@ inline int row_level(int level)
     return smaller(level, 255);
 }
 
-// Pixels first ... width-2 by the interior rule: what a row kernel leaves
-// after its whole vectors. Returns their squared changes.
-inline std::int64_t interior_rest(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
-                                  int width, int level, int first, std::uint8_t* out)
-{
-    return interior_pixels(above, row, below, first, width - 2, level, out);
-}
-
 // The first and last pixel of a row, by the edge rule.
 inline std::int64_t row_ends(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
                              int width, int level, std::uint8_t* out)
@@ -192,7 +184,7 @@ inline std::int64_t filter_row(const std::uint8_t* above, const std::uint8_t* ro
     const int lv = row_level(level);
     if (above == nullptr || below == nullptr)
         return edge_row(above, row, below, width, lv, out);
-    return interior_rest(above, row, below, width, lv, 1, out) + row_ends(above, row, below, width, lv, out);
+    return interior_pixels(above, row, below, 1, width - 2, lv, out) + row_ends(above, row, below, width, lv, out);
 }
 
 // ---- Temporal average ----
