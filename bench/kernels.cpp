@@ -1,5 +1,5 @@
 // Micro-benchmarks of the pixel kernels on 1080p rows and planes, at every
-// kernel level this processor runs (the name ends in the level).
+// instruction set this processor runs (the name ends in its name).
 // Build with -DDULM_BENCH=ON; run build-bench/bench/dulm_kernels.
 #include <benchmark/benchmark.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cpu.h"
+#include "cpu/cpu.h"
 #include "image/image.h"
 #include "image/resample.h"
 #include "modules/dodavorad/count.h"
@@ -120,15 +120,15 @@ void mark_interlaced_frame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kPixels));
 }
 
-// Registers `body` once per level, switching the tables to it first.
-void at_every_level(const std::string& name, const std::function<void(benchmark::State&)>& body)
+// Registers `body` once per instruction set, switching the tables to it first.
+void at_every_isa(const std::string& name, const std::function<void(benchmark::State&)>& body)
 {
-    for (const cpu::Level level : cpu::built_levels()) {
-        if (!cpu::processor_has(level))
+    for (const cpu::Isa isa : cpu::built_isas()) {
+        if (!cpu::processor_has(isa))
             continue;
-        benchmark::RegisterBenchmark((name + "/" + cpu::level_name(level)).c_str(),
-                                     [level, body](benchmark::State& state) {
-                                         cpu::use_level(level);
+        benchmark::RegisterBenchmark((name + "/" + cpu::isa_name(isa)).c_str(),
+                                     [isa, body](benchmark::State& state) {
+                                         cpu::use_isa(isa);
                                          body(state);
                                      });
     }
@@ -138,13 +138,13 @@ void at_every_level(const std::string& name, const std::function<void(benchmark:
 
 int main(int argc, char** argv)
 {
-    at_every_level("spatial_pass_plane", spatial_pass_plane);
-    at_every_level("ring_store_and_average/3", [](benchmark::State& s) { ring_store_and_average(s, 3); });
-    at_every_level("ring_store_and_average/5", [](benchmark::State& s) { ring_store_and_average(s, 5); });
-    at_every_level("brightness_and_count", brightness_and_count);
-    at_every_level("upsample_interlaced_plane", upsample_interlaced_plane);
-    at_every_level("comb_count_row", comb_count_row);
-    at_every_level("mark_interlaced_frame", mark_interlaced_frame);
+    at_every_isa("spatial_pass_plane", spatial_pass_plane);
+    at_every_isa("ring_store_and_average/3", [](benchmark::State& s) { ring_store_and_average(s, 3); });
+    at_every_isa("ring_store_and_average/5", [](benchmark::State& s) { ring_store_and_average(s, 5); });
+    at_every_isa("brightness_and_count", brightness_and_count);
+    at_every_isa("upsample_interlaced_plane", upsample_interlaced_plane);
+    at_every_isa("comb_count_row", comb_count_row);
+    at_every_isa("mark_interlaced_frame", mark_interlaced_frame);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -12,23 +12,23 @@ void resample_fill_generic(ResampleDsp& dsp)
     fill_from_kernels(dsp);
 }
 
-void resample_dsp_init(ResampleDsp& dsp, cpu::Level level)
+void resample_dsp_init(ResampleDsp& dsp, cpu::Isa isa)
 {
     resample_fill_generic(dsp);
 #if defined(__x86_64__)
-    if (cpu::includes(level, cpu::Level::avx2))
+    if (cpu::includes(isa, cpu::Isa::avx2))
         resample_fill_avx2(dsp);
-    if (cpu::includes(level, cpu::Level::avx512))
+    if (cpu::includes(isa, cpu::Isa::avx512))
         resample_fill_avx512(dsp);
 #else
     // The generic loops vectorise well for NEON.
-    static_cast<void>(level);
+    static_cast<void>(isa);
 #endif
 }
 
 const ResampleDsp& resample_dsp()
 {
-    return cpu::table_for_active_level<ResampleDsp, resample_dsp_init>();
+    return cpu::table_for_active_isa<ResampleDsp, resample_dsp_init>();
 }
 
 void upsample_row_mpeg1(const std::uint8_t* src, int n, std::uint8_t* dst)

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/cpu.h"
+#include "cpu/cpu.h"
 
 namespace resample {
 
@@ -23,7 +23,7 @@ struct ResampleDsp {
 };
 
 // The table for one level.
-void resample_dsp_init(ResampleDsp& dsp, cpu::Level level);
+void resample_dsp_init(ResampleDsp& dsp, cpu::Isa isa);
 
 // The table of the active level.
 const ResampleDsp& resample_dsp();

@@ -16,7 +16,7 @@
 #include "core/registry.h"
 #include "tests/support/test_modules.h"
 #include "tests/support/capture.h"
-#include "tests/support/cpu_levels.h"
+#include "tests/support/isas.h"
 #include "tests/support/run.h"
 
 using namespace dodavorad;
@@ -103,8 +103,8 @@ TEST(DodavoradSpatial, OnePixelLineSurvives)
 TEST(DodavoradSpatial, InteriorKernelMatchesThePlainRule)
 {
     // The vectorised row kernel against the rule written out per pixel, at
-    // every level this processor has.
-    testing_levels::for_each([](cpu::Level cpu_level) {
+    // every instruction set this processor has.
+    testing_isas::for_each([](cpu::Isa isa) {
     std::mt19937 rng(5);
     for (const int level : {1, 3, 9, 40, 254, 255, 1000}) {
         const int w = 301;
@@ -140,10 +140,10 @@ TEST(DodavoradSpatial, InteriorKernelMatchesThePlainRule)
                 }
             }
             const int v = count >= 6 ? (sum + count / 2) / count : c;
-            ASSERT_EQ(out[static_cast<std::size_t>(x)], v) << "level " << level << " x " << x << testing_levels::at(cpu_level);
+            ASSERT_EQ(out[static_cast<std::size_t>(x)], v) << "level " << level << " x " << x << testing_isas::at(isa);
             expected_changes += (v - c) * (v - c);
         }
-        EXPECT_EQ(changes, expected_changes) << testing_levels::at(cpu_level);
+        EXPECT_EQ(changes, expected_changes) << testing_isas::at(isa);
     }
     });
 }
@@ -604,14 +604,14 @@ TEST(DodavoradSpatial, PassMatchesThePlainRuleOnRandomPlanes)
     const std::vector<std::pair<int, int>> sizes = {{41, 13}, {3, 3}, {64, 4}, {97, 5}};
     for (const int level : {0, 2, 7, 255, 300}) {
         for (const auto& [w, h] : sizes) {
-            testing_levels::for_each([&, w = w, h = h](cpu::Level cpu_level) {
+            testing_isas::for_each([&, w = w, h = h](cpu::Isa isa) {
                 Plane plane(static_cast<std::size_t>(w * h));
                 for (auto& v : plane)
                     v = static_cast<std::uint8_t>(90 + rng() % 15 + (rng() % 11 == 0 ? 120 : 0));
                 Plane expected;
                 const std::int64_t expected_changes = plain_pass(plane, w, h, level, expected);
                 const std::string where = "level " + std::to_string(level) + " " + std::to_string(w) + "x" +
-                                          std::to_string(h) + testing_levels::at(cpu_level);
+                                          std::to_string(h) + testing_isas::at(isa);
                 EXPECT_EQ(pass(plane, w, h, level), expected_changes) << where;
                 EXPECT_EQ(plane, expected) << where;
             });
@@ -771,13 +771,13 @@ TEST(DodavoradLevels, BrightnessOfEveryColour)
         cb[i] = static_cast<std::uint8_t>(i >> 8);
         cr[i] = static_cast<std::uint8_t>(i >> 16);
     }
-    testing_levels::for_each([&](cpu::Level level) {
+    testing_isas::for_each([&](cpu::Isa isa) {
         Plane out(n);
         brightness_of_pixels(y.data(), cb.data(), cr.data(), n, out.data());
         for (std::size_t i = 0; i < n; ++i) {
             const int red = 2 * cr[i] - 256;
             const int blue = 2 * cb[i] - 256;
-            ASSERT_EQ(out[i], brightness(y[i] * y[i] + red * red + blue * blue)) << i << testing_levels::at(level);
+            ASSERT_EQ(out[i], brightness(y[i] * y[i] + red * red + blue * blue)) << i << testing_isas::at(isa);
         }
     });
 }
@@ -796,13 +796,13 @@ TEST(DodavoradLevels, CountsAgainstThresholdsAtEveryLevel)
     for (const std::uint8_t v : values)
         for (std::size_t t = 0; t < thresholds.size(); ++t)
             expected[t] += v <= thresholds[t];
-    testing_levels::for_each([&](cpu::Level level) {
-        EXPECT_EQ(count_at_most(values.data(), n, thresholds), expected) << testing_levels::at(level);
+    testing_isas::for_each([&](cpu::Isa isa) {
+        EXPECT_EQ(count_at_most(values.data(), n, thresholds), expected) << testing_isas::at(isa);
         // The same values handed over in pieces.
         AtMostCounter counter(thresholds);
         for (std::size_t first = 0; first < n; first += 1000)
             counter.add(values.data() + first, std::min<std::size_t>(1000, n - first));
-        EXPECT_EQ(counter.counts(), expected) << testing_levels::at(level);
+        EXPECT_EQ(counter.counts(), expected) << testing_isas::at(isa);
     });
 }
 

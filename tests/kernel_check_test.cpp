@@ -1,7 +1,8 @@
-// The kernel check: every entry of every kernel table, at every level this
-// build has, against the generic version of the same entry on random
-// input, with widths that leave partial vectors and heights at the
-// filters' minimums. Levels the processor lacks are skipped by name.
+// The kernel check: every entry of every kernel table, at every instruction
+// set this build has, against the generic version of the same entry on
+// random input, with widths that leave partial vectors and heights at the
+// filters' minimums. Instruction sets the processor lacks are skipped by
+// name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cpu.h"
+#include "cpu/cpu.h"
 #include "image/resample_dsp.h"
 #include "modules/dodavorad/dsp.h"
 #include "modules/dodavorad/spatial.h"
@@ -30,16 +31,16 @@ static_assert(sizeof(dodavorad::DenoiseDsp) == 9 * sizeof(void*));
 // the resampler's strips of 1024 and a wide row.
 const std::vector<int> kWidths = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 66, 95, 127, 129, 1025, 2101};
 
-class KernelCheck : public ::testing::TestWithParam<cpu::Level> {
+class KernelCheck : public ::testing::TestWithParam<cpu::Isa> {
 protected:
     void SetUp() override
     {
         if (!cpu::processor_has(GetParam()))
-            GTEST_SKIP() << "level " << cpu::level_name(GetParam()) << ": this processor lacks it";
+            GTEST_SKIP() << cpu::isa_name(GetParam()) << ": this processor lacks it";
     }
 
-    cpu::Level level() const { return GetParam(); }
-    std::string at() const { return std::string(" at ") + cpu::level_name(GetParam()); }
+    cpu::Isa isa() const { return GetParam(); }
+    std::string at() const { return std::string(" at ") + cpu::isa_name(GetParam()); }
 
     // Cartoon-like bytes: flat runs with small wobble and hard edges, and
     // now and then anything, so that every branch of the rules is taken.
@@ -79,8 +80,8 @@ TEST_P(KernelCheck, Resampling)
 {
     resample::ResampleDsp ref{};
     resample::ResampleDsp dsp{};
-    resample::resample_dsp_init(ref, cpu::Level::generic);
-    resample::resample_dsp_init(dsp, level());
+    resample::resample_dsp_init(ref, cpu::Isa::generic);
+    resample::resample_dsp_init(dsp, isa());
     for (const int w : kWidths) {
         for (const int wobble : {3, 40, 255}) {
             // Rows: n samples become 2n.
@@ -151,8 +152,8 @@ TEST_P(KernelCheck, CombCount)
 {
     vivezave::CombDsp ref{};
     vivezave::CombDsp dsp{};
-    vivezave::comb_dsp_init(ref, cpu::Level::generic);
-    vivezave::comb_dsp_init(dsp, level());
+    vivezave::comb_dsp_init(ref, cpu::Isa::generic);
+    vivezave::comb_dsp_init(dsp, isa());
     for (const int w : kWidths) {
         // Twelve rows: four of each plane; fields far apart or close.
         for (const int wobble : {4, 60, 255}) {
@@ -178,8 +179,8 @@ TEST_P(KernelCheck, Deinterlacing)
 {
     rodizirer::DeintDsp ref{};
     rodizirer::DeintDsp dsp{};
-    rodizirer::deint_dsp_init(ref, cpu::Level::generic);
-    rodizirer::deint_dsp_init(dsp, level());
+    rodizirer::deint_dsp_init(ref, cpu::Isa::generic);
+    rodizirer::deint_dsp_init(dsp, isa());
     for (const int w : kWidths) {
         const auto n = static_cast<std::size_t>(w);
         for (const int wobble : {4, 60, 255}) {
@@ -254,8 +255,8 @@ TEST_P(KernelCheck, DenoiseSpatialRows)
 {
     dodavorad::DenoiseDsp ref{};
     dodavorad::DenoiseDsp dsp{};
-    dodavorad::denoise_dsp_init(ref, cpu::Level::generic);
-    dodavorad::denoise_dsp_init(dsp, level());
+    dodavorad::denoise_dsp_init(ref, cpu::Isa::generic);
+    dodavorad::denoise_dsp_init(dsp, isa());
     // Levels at the limits of each sum width of the byte-lane kernels, and
     // beyond 255.
     const int levels[] = {0, 1, 3, 9, 14, 15, 31, 32, 40, 127, 128, 200, 254, 255, 300};
@@ -265,17 +266,17 @@ TEST_P(KernelCheck, DenoiseSpatialRows)
             const Bytes above = random_bytes(n, wobble);
             const Bytes row = random_bytes(n, wobble);
             const Bytes below = random_bytes(n, wobble);
-            for (const int lv : levels) {
+            for (const int level : levels) {
                 // Interior rows, and rows at the top, the bottom or both.
                 for (const int missing : {0, 1, 2, 3}) {
                     const std::uint8_t* up = (missing & 1) != 0 ? nullptr : above.data();
                     const std::uint8_t* down = (missing & 2) != 0 ? nullptr : below.data();
                     Bytes expected(n, 0);
                     Bytes got(n, 1);
-                    const std::int64_t expected_changes = ref.filter_row(up, row.data(), down, w, lv, expected.data());
-                    const std::int64_t changes = dsp.filter_row(up, row.data(), down, w, lv, got.data());
+                    const std::int64_t expected_changes = ref.filter_row(up, row.data(), down, w, level, expected.data());
+                    const std::int64_t changes = dsp.filter_row(up, row.data(), down, w, level, got.data());
                     const std::string where = "filter_row width " + std::to_string(w) + " level " +
-                                              std::to_string(lv) + " wobble " + std::to_string(wobble) +
+                                              std::to_string(level) + " wobble " + std::to_string(wobble) +
                                               " missing rows " + std::to_string(missing) + at();
                     ASSERT_EQ(changes, expected_changes) << where;
                     ASSERT_EQ(got, expected) << where;
@@ -289,8 +290,8 @@ TEST_P(KernelCheck, DenoiseTemporalAverage)
 {
     dodavorad::DenoiseDsp ref{};
     dodavorad::DenoiseDsp dsp{};
-    dodavorad::denoise_dsp_init(ref, cpu::Level::generic);
-    dodavorad::denoise_dsp_init(dsp, level());
+    dodavorad::denoise_dsp_init(ref, cpu::Isa::generic);
+    dodavorad::denoise_dsp_init(dsp, isa());
     const std::vector<dodavorad::PlaneLevels> level_sets = {
         {0, 0, 0}, {9, 3, 3}, {4, 0, 7}, {255, 255, 255}, {300, 1, 1000}, {20, 20, 20}};
     for (const int count : {1, 15, 16, 17, 33, 64, 65, 511, 512, 513, 1100}) {
@@ -322,8 +323,8 @@ TEST_P(KernelCheck, DenoiseLevelDetection)
 {
     dodavorad::DenoiseDsp ref{};
     dodavorad::DenoiseDsp dsp{};
-    dodavorad::denoise_dsp_init(ref, cpu::Level::generic);
-    dodavorad::denoise_dsp_init(dsp, level());
+    dodavorad::denoise_dsp_init(ref, cpu::Isa::generic);
+    dodavorad::denoise_dsp_init(dsp, isa());
     for (const int w : kWidths) {
         const auto n = static_cast<std::size_t>(w);
         for (const int wobble : {3, 40, 255}) {
@@ -400,13 +401,13 @@ TEST_P(KernelCheck, DenoiseLevelDetection)
     }
 }
 
-std::string level_test_name(const ::testing::TestParamInfo<cpu::Level>& info)
+std::string isa_test_name(const ::testing::TestParamInfo<cpu::Isa>& info)
 {
-    return cpu::level_name(info.param);
+    return cpu::isa_name(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, KernelCheck,
-                         ::testing::ValuesIn(cpu::built_levels().begin(), cpu::built_levels().end()),
-                         level_test_name);
+INSTANTIATE_TEST_SUITE_P(Isas, KernelCheck,
+                         ::testing::ValuesIn(cpu::built_isas().begin(), cpu::built_isas().end()),
+                         isa_test_name);
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/cpu.h"
+#include "cpu/cpu.h"
 #include "modules/dodavorad/count.h"
 #include "modules/dodavorad/levels.h"
 
@@ -60,7 +60,7 @@ struct DenoiseDsp {
     RowTotals (*row_totals)(const std::uint8_t* mask_row, const std::uint8_t* luma_row, int width);
 };
 
-void denoise_dsp_init(DenoiseDsp& dsp, cpu::Level level);
+void denoise_dsp_init(DenoiseDsp& dsp, cpu::Isa isa);
 const DenoiseDsp& denoise_dsp();
 
 void denoise_fill_generic(DenoiseDsp& dsp);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/cpu.h"
+#include "cpu/cpu.h"
 
 namespace rodizirer {
 
@@ -33,7 +33,7 @@ struct DeintDsp {
                             const std::uint8_t* below, int width);
 };
 
-void deint_dsp_init(DeintDsp& dsp, cpu::Level level);
+void deint_dsp_init(DeintDsp& dsp, cpu::Isa isa);
 const DeintDsp& deint_dsp();
 
 void deint_fill_generic(DeintDsp& dsp);

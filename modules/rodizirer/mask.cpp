@@ -33,23 +33,23 @@ void deint_fill_generic(DeintDsp& dsp)
     fill_from_kernels(dsp);
 }
 
-void deint_dsp_init(DeintDsp& dsp, cpu::Level level)
+void deint_dsp_init(DeintDsp& dsp, cpu::Isa isa)
 {
     deint_fill_generic(dsp);
 #if defined(__x86_64__)
-    if (cpu::includes(level, cpu::Level::avx2))
+    if (cpu::includes(isa, cpu::Isa::avx2))
         deint_fill_avx2(dsp);
-    if (cpu::includes(level, cpu::Level::avx512))
+    if (cpu::includes(isa, cpu::Isa::avx512))
         deint_fill_avx512(dsp);
 #else
     // The generic loops vectorise well for NEON.
-    static_cast<void>(level);
+    static_cast<void>(isa);
 #endif
 }
 
 const DeintDsp& deint_dsp()
 {
-    return cpu::table_for_active_level<DeintDsp, deint_dsp_init>();
+    return cpu::table_for_active_isa<DeintDsp, deint_dsp_init>();
 }
 
 bool any_marked(const std::uint8_t* row, int width)

@@ -3,7 +3,7 @@
 // processor has.
 #pragma once
 
-#include "core/cpu.h"
+#include "cpu/cpu.h"
 #include "modules/vivezave/measure.h"
 
 namespace vivezave {
@@ -12,7 +12,7 @@ struct CombDsp {
     int (*count_comb_row)(const CombRows& rows, int width, int threshold);
 };
 
-void comb_dsp_init(CombDsp& dsp, cpu::Level level);
+void comb_dsp_init(CombDsp& dsp, cpu::Isa isa);
 const CombDsp& comb_dsp();
 
 void comb_fill_generic(CombDsp& dsp);

@@ -13,23 +13,23 @@ void comb_fill_generic(CombDsp& dsp)
     fill_from_kernels(dsp);
 }
 
-void comb_dsp_init(CombDsp& dsp, cpu::Level level)
+void comb_dsp_init(CombDsp& dsp, cpu::Isa isa)
 {
     comb_fill_generic(dsp);
 #if defined(__x86_64__)
-    if (cpu::includes(level, cpu::Level::avx2))
+    if (cpu::includes(isa, cpu::Isa::avx2))
         comb_fill_avx2(dsp);
-    if (cpu::includes(level, cpu::Level::avx512))
+    if (cpu::includes(isa, cpu::Isa::avx512))
         comb_fill_avx512(dsp);
 #else
     // The generic loop vectorises well for NEON.
-    static_cast<void>(level);
+    static_cast<void>(isa);
 #endif
 }
 
 const CombDsp& comb_dsp()
 {
-    return cpu::table_for_active_level<CombDsp, comb_dsp_init>();
+    return cpu::table_for_active_isa<CombDsp, comb_dsp_init>();
 }
 
 int count_comb_row(const CombRows& rows, int width, int threshold)

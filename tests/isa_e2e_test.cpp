@@ -1,12 +1,12 @@
-// Every filter end to end at every kernel level this processor has: the
-// frames and messages must be those of the generic level, byte for byte.
+// Every filter end to end at every instruction set this processor has: the
+// frames and messages must be those of the generic kernels, byte for byte.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/cpu.h"
-#include "tests/support/cpu_levels.h"
+#include "cpu/cpu.h"
+#include "tests/support/isas.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -54,17 +54,17 @@ std::vector<std::string> words(const std::string& text)
     return out;
 }
 
-RunResult at_level(cpu::Level level, const std::vector<std::string>& args, const std::string& input)
+RunResult at_isa(cpu::Isa isa, const std::vector<std::string>& args, const std::string& input)
 {
-    std::vector<std::string> all = {cpu::level_name(level)};
+    std::vector<std::string> all = {cpu::isa_name(isa)};
     all.insert(all.end(), args.begin(), args.end());
-    return run_program(DULM_AT_LEVEL_BINARY, all, input);
+    return run_program(DULM_AT_ISA_BINARY, all, input);
 }
 
-TEST(EveryLevelEndToEnd, FiltersGiveTheGenericFrames)
+TEST(EveryIsaEndToEnd, FiltersGiveTheGenericFrames)
 {
-    for (const cpu::Level level : testing_levels::missing())
-        std::printf("[  SKIPPED ] level %s: this processor lacks it\n", cpu::level_name(level));
+    for (const cpu::Isa isa : testing_isas::missing())
+        std::printf("[  SKIPPED ] %s: this processor lacks it\n", cpu::isa_name(isa));
     for (const Clip& clip : kClips) {
         const RunResult sample = run_program(DULM_SAMPLE_BINARY, words(clip.options));
         ASSERT_EQ(sample.status, 0) << sample.err;
@@ -74,13 +74,13 @@ TEST(EveryLevelEndToEnd, FiltersGiveTheGenericFrames)
                                                            std::to_string(clip.height) + ",il=" + il};
                 for (const auto& w : words(chain + " -o 420p"))
                     args.push_back(w);
-                const RunResult generic = at_level(cpu::Level::generic, args, sample.out);
+                const RunResult generic = at_isa(cpu::Isa::generic, args, sample.out);
                 ASSERT_EQ(generic.status, 0) << chain << ": " << generic.err;
-                for (const cpu::Level level : testing_levels::runnable()) {
-                    if (level == cpu::Level::generic)
+                for (const cpu::Isa isa : testing_isas::runnable()) {
+                    if (isa == cpu::Isa::generic)
                         continue;
-                    const RunResult result = at_level(level, args, sample.out);
-                    const std::string where = clip.options + " | " + chain + " il=" + il + testing_levels::at(level);
+                    const RunResult result = at_isa(isa, args, sample.out);
+                    const std::string where = clip.options + " | " + chain + " il=" + il + testing_isas::at(isa);
                     EXPECT_EQ(result.status, generic.status) << where;
                     EXPECT_TRUE(result.out == generic.out) << where << ": frames differ";
                     EXPECT_EQ(result.err, generic.err) << where;
