@@ -14,6 +14,23 @@ struct PlaneRows {
     const std::uint8_t* p[3];
 };
 
+// The rows around one missing row y for the motion-adaptive rebuild, rows
+// past the frame's edges clamped to the nearest row of the same field. The
+// kept field is that of the frame being rebuilt; "before" and "after" are
+// the opposite fields just before and just after the kept one in time.
+struct AdaptiveRows {
+    const std::uint8_t* cur[4];     // kept field of this frame: rows y-3, y-1, y+1, y+3
+    const std::uint8_t* prev[2];    // kept field of the previous frame: rows y-1, y+1
+    const std::uint8_t* next[2];    // kept field of the next frame: rows y-1, y+1
+    const std::uint8_t* before[5];  // rows y-4, y-2, y, y+2, y+4
+    const std::uint8_t* after[5];
+    // Whether the previous and next frames are real ones: at the ends of
+    // a sequence the frame itself stands in for them, and must not count
+    // as a held picture.
+    bool have_prev;
+    bool have_next;
+};
+
 struct DeintDsp {
     // Marks the combed pixels of the pair whose middle row is `m`, between
     // `a` and `b`, into both rows of the pair (Y 255, Cb and Cr 128; else
@@ -31,6 +48,8 @@ struct DeintDsp {
     // others take `own`.
     void (*interpolate_row)(std::uint8_t* out, const std::uint8_t* above, const std::uint8_t* own,
                             const std::uint8_t* below, int width);
+    // The missing row y rebuilt from the fields around it (mode 4).
+    void (*adaptive_row)(std::uint8_t* out, const AdaptiveRows& rows, int width);
 };
 
 void deint_dsp_init(DeintDsp& dsp, cpu::Isa isa);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "modules/rodizirer/adaptive_kernels.h"
 #include "modules/rodizirer/dsp.h"
 
 namespace rodizirer {
@@ -141,6 +142,7 @@ inline void fill_from_kernels(DeintDsp& dsp)
     dsp.still_pair_row = kernels::still_pair_row;
     dsp.any_marked = kernels::any_marked;
     dsp.interpolate_row = kernels::interpolate_row;
+    dsp.adaptive_row = kernels::adaptive_row;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "core/registry.h"
 #include "modules/common.h"
+#include "modules/rodizirer/adaptive.h"
 #include "modules/rodizirer/mask.h"
 #include "modules/rodizirer/modes.h"
 #include "modules/rodizirer/register.h"
@@ -28,9 +29,10 @@ struct Settings {
     int min_ill;
     int grow_mask;
     int debug;
+    int field_order;
 };
 
-enum class Mode { show = 0, smart = 1, simple = 2, blend = 3 };
+enum class Mode { show = 0, smart = 1, simple = 2, blend = 3, adaptive = 4 };
 
 struct DeintState {
     Settings settings;
@@ -40,13 +42,23 @@ struct DeintState {
     int in_slot;
     int out_slot;
     int filled;
+    FieldChoice field;  // mode 4: the field kept
+    int emitted;        // frames emitted in this sequence
+    int flushing;       // 1 while finish emits: the next frame is a stand-in
 };
 
 void help_mode(const ParamDesc* p, const HelpOps* ops)
 {
-    ops->enum_param(p->name, "Deinterlacing mode", "", p->def, 4, 0, "- just mark interlaced areas;", 1,
-                    "- smart linear interpolation;", 2, "- simple linear interpolation;", 3,
-                    "- blend fields together.");
+    ops->enum_param(p->name, "Deinterlacing mode",
+                    "Mode 4 (opt-in) rebuilds the whole second field of every frame:\n"
+                    "it keeps the field that comes first in time, weaves where the\n"
+                    "picture stands or a drawing is held, and elsewhere interpolates\n"
+                    "along edges and between the fields before and after. It suits\n"
+                    "truly interlaced material of every kind: cartoons, textures,\n"
+                    "camera footage. Modes 1 to 3 repair only combed moving areas.",
+                    p->def, 5, 0, "- just mark interlaced areas;", 1, "- smart linear interpolation;", 2,
+                    "- simple linear interpolation;", 3, "- blend fields together;", 4,
+                    "- motion-adaptive interpolation of the whole field.");
 }
 
 void help_noise(const ParamDesc* p, const HelpOps* ops)
@@ -85,6 +97,13 @@ void help_debug(const ParamDesc* p, const HelpOps* ops)
     ops->bool_param(p->name, "Enable debug information", "", p->def, "", "");
 }
 
+void help_field_order(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->enum_param(p->name, "Field order (mode 4 only)", "Mode 4 keeps the first field in time.", p->def, 3, -1,
+                    "- as the stream says (top field first for raw video);", 0, "- top field first;", 1,
+                    "- bottom field first.");
+}
+
 constexpr ParamDesc kParams[] = {
     {"mode", 1, offsetof(Settings, mode), help_mode},
     {"noise", 8, offsetof(Settings, noise), help_noise},
@@ -93,6 +112,7 @@ constexpr ParamDesc kParams[] = {
     {"min_ill", 0, offsetof(Settings, min_ill), help_min_ill},
     {"grow_mask", 2, offsetof(Settings, grow_mask), help_grow_mask},
     {"debug", 0, offsetof(Settings, debug), help_debug},
+    {"field_order", -1, offsetof(Settings, field_order), help_field_order},
     {nullptr, 0, 0, nullptr},
 };
 
@@ -139,7 +159,15 @@ void rebuild_frame(Module* m, DeintState& st, Image444& image, const Image444& c
         case Mode::smart: m->host.log_message(" (deint_smart)"); break;
         case Mode::simple: m->host.log_message(" (deint_simple)"); break;
         case Mode::blend: m->host.log_message(" (deint_blend)"); break;
+        case Mode::adaptive: m->host.log_message(" (deint_adaptive)"); break;
         }
+    }
+    if (mode == Mode::adaptive) {
+        const auto slot = [&](int offset) -> const Image444& {
+            return st.ring[static_cast<std::size_t>((st.out_slot + offset) % 3)];
+        };
+        deint_adaptive(image, slot(2), cur, slot(1), st.field, {st.emitted > 0, st.flushing == 0});
+        return;
     }
     if (s.grow_mask > 0)
         grow_marks(image, s.grow_mask);
@@ -148,6 +176,7 @@ void rebuild_frame(Module* m, DeintState& st, Image444& image, const Image444& c
     case Mode::smart: rebuild(image, cur, deint_smart); break;
     case Mode::simple: rebuild(image, cur, deint_simple); break;
     case Mode::blend: rebuild(image, cur, deint_blend); break;
+    case Mode::adaptive: break;
     }
 }
 
@@ -156,8 +185,13 @@ int emit_frame(Module* m, Image444* image)
     DeintState& st = state_of(m);
     const Settings& s = st.settings;
     const Image444& cur = st.ring[static_cast<std::size_t>(st.out_slot)];
-    int mark_count = s.force != 0 ? mark_all(*image) : mark_interlaced(*image, cur, s.noise);
-    if (s.motion > 0)
+    // Mode 4 finds its own moving areas; the marks only feed min_ill and
+    // the debug line.
+    const bool marks_used = static_cast<Mode>(s.mode) != Mode::adaptive || s.min_ill > 0 || s.debug != 0;
+    int mark_count = 0;
+    if (marks_used)
+        mark_count = s.force != 0 ? mark_all(*image) : mark_interlaced(*image, cur, s.noise);
+    if (marks_used && s.motion > 0)
         mark_count = test_motion(*image, {&st.ring[0], &st.ring[1], &st.ring[2]}, s.motion, mark_count);
     if (s.debug != 0)
         m->host.log_message("[%s] %06ld: ill=%03d", kName, static_cast<long>(m->frame_count) - 1,
@@ -169,6 +203,7 @@ int emit_frame(Module* m, Image444* image)
     st.out_slot = (st.out_slot + 1) % 3;
     st.pending -= 1;
     st.filled -= 1;
+    st.emitted += 1;
     return m->out_image(m, image);
 }
 
@@ -200,6 +235,7 @@ int finish(Module* m, Image444* image)
 {
     DeintState& st = state_of(m);
     int result = 1;
+    st.flushing = 1;
     while (st.pending > 0) {
         // The newest frame also serves as the missing next frame.
         while (st.filled <= 2) {
@@ -216,6 +252,8 @@ int finish(Module* m, Image444* image)
     st.out_slot = 0;
     st.pending = 0;
     st.filled = 0;
+    st.emitted = 0;
+    st.flushing = 0;
     return result;
 }
 
@@ -228,8 +266,13 @@ int init(Module* m)
     if (host.dulm_parse_args(&s, m->args, kParams, kName) == 0)
         return 0;
     modules::as_switches(s.force, s.debug);
-    if (s.mode < 0 || s.mode > 3) {
-        host.log_error("[%s] Error: Unknown mode: mode=%d (allowed: 0, 1, 2, 3)!\n", kName, s.mode);
+    if (s.mode < 0 || s.mode > 4) {
+        host.log_error("[%s] Error: Unknown mode: mode=%d (allowed: 0, 1, 2, 3, 4)!\n", kName, s.mode);
+        return 0;
+    }
+    if (s.field_order < -1 || s.field_order > 1) {
+        host.log_error("[%s] Error: Unknown field order: field_order=%d (allowed: -1, 0, 1)!\n", kName,
+                       s.field_order);
         return 0;
     }
     if (s.mode == static_cast<int>(Mode::smart) && m->width < 12) {
@@ -243,6 +286,8 @@ int init(Module* m)
     auto* block = static_cast<std::uint8_t*>(host.host_alloc(sizeof(DeintState) + 3 * frame, kName));
     auto* st = reinterpret_cast<DeintState*>(block);
     st->settings = s;
+    const bool bottom_first = s.field_order == 1 || (s.field_order == -1 && m->stream.scan == kScanBottomFirst);
+    st->field = {bottom_first ? 1 : 0, true};
     std::uint8_t* pixels = block + sizeof(DeintState);
     for (Image444& slot : st->ring)
         pixels = host.image444_init(&slot, m->width, m->height, pixels);
