@@ -39,16 +39,6 @@ inline int at(const std::uint8_t* row, int x, int k, int width)
         return row[x + k];
 }
 
-// Sum of absolute differences of rows p and q over columns x-1 ... x+1.
-template <bool kClamp>
-inline int window_difference(const std::uint8_t* p, const std::uint8_t* q, int x, int width)
-{
-    int sum = 0;
-    for (int k = -1; k <= 1; ++k)
-        sum += std::abs(at<kClamp>(p, x, k, width) - at<kClamp>(q, x, k, width));
-    return sum;
-}
-
 // Interpolation weights, in 1/8192: the spatial cubic, and the cubic
 // with the high-frequency term of the opposite fields.
 inline constexpr int kSpatialNear = 5077;
@@ -59,77 +49,109 @@ inline constexpr int kHighCentre = 5570;
 inline constexpr int kHighNear = 3801;
 inline constexpr int kHighFar = 1016;
 
-// Largest summed difference (over 2 rows x 3 columns) of the kept field
-// with a neighbour's that still counts as a held picture.
-inline constexpr int kHoldTolerance = 0;
-
+// The temporal average of the opposite fields, moved towards the spatial
+// interpolation as far as the temporal and spatial neighbours disagree.
 template <bool kClamp>
-inline int adaptive_pixel(const AdaptiveRows& r, int x, int width)
+inline int motion_adaptive_pixel(const AdaptiveRows& r, int x, int width)
 {
-    const auto px = [&](const std::uint8_t* row, int k) { return at<kClamp>(row, x, k, width); };
-    const int c = px(r.cur[1], 0);
-    const int e = px(r.cur[2], 0);
-    const int before = px(r.before[2], 0);
-    const int after = px(r.after[2], 0);
-
-    const bool held_after = r.have_next && window_difference<kClamp>(r.cur[1], r.next[0], x, width) +
-                                window_difference<kClamp>(r.cur[2], r.next[1], x, width) <=
-                            kHoldTolerance;
-    const bool held_before = r.have_prev && window_difference<kClamp>(r.cur[1], r.prev[0], x, width) +
-                                 window_difference<kClamp>(r.cur[2], r.prev[1], x, width) <=
-                             kHoldTolerance;
+    const auto px = [&](const std::uint8_t* row) { return at<kClamp>(row, x, 0, width); };
+    const int c = px(r.cur[1]);
+    const int e = px(r.cur[2]);
+    const int before = px(r.before[2]);
+    const int after = px(r.after[2]);
 
     const int d = (before + after) >> 1;
     const int td0 = std::abs(before - after);
-    const int td1 = (std::abs(px(r.prev[0], 0) - c) + std::abs(px(r.prev[1], 0) - e)) >> 1;
-    const int td2 = (std::abs(px(r.next[0], 0) - c) + std::abs(px(r.next[1], 0) - e)) >> 1;
-    const int temporal = std::max({td0 >> 1, td1, td2});
+    const int td1 = (std::abs(px(r.prev[0]) - c) + std::abs(px(r.prev[1]) - e)) >> 1;
+    const int td2 = (std::abs(px(r.next[0]) - c) + std::abs(px(r.next[1]) - e)) >> 1;
+    const int temporal = std::max(td0 >> 1, std::max(td1, td2));
 
-    const int above2 = (px(r.before[1], 0) + px(r.after[1], 0)) >> 1;
-    const int below2 = (px(r.before[3], 0) + px(r.after[3], 0)) >> 1;
-    const int b = above2 - c;
-    const int f = below2 - e;
+    const int above2 = px(r.before[1]) + px(r.after[1]);
+    const int below2 = px(r.before[3]) + px(r.after[3]);
+    const int b = (above2 >> 1) - c;
+    const int f = (below2 >> 1) - e;
     const int dc = d - c;
     const int de = d - e;
-    const int hi = std::max({de, dc, std::min(b, f)});
-    const int lo = std::min({de, dc, std::max(b, f)});
-    const int diff = std::max({temporal, lo, -hi});
+    const int hi = std::max(std::max(de, dc), std::min(b, f));
+    const int lo = std::min(std::min(de, dc), std::max(b, f));
+    const int diff = std::max(std::max(temporal, lo), -hi);
 
-    const int far = px(r.cur[0], 0) + px(r.cur[3], 0);
-    int spatial = 0;
-    if (std::abs(c - e) > td0) {
-        const int high = kHighCentre * (before + after) -
-                         kHighNear * (px(r.before[1], 0) + px(r.after[1], 0) + px(r.before[3], 0) + px(r.after[3], 0)) +
-                         kHighFar * (px(r.before[0], 0) + px(r.after[0], 0) + px(r.before[4], 0) + px(r.after[4], 0));
-        spatial = ((high >> 2) + kDetailNear * (c + e) - kDetailFar * far) >> 13;
-    } else {
-        spatial = (kSpatialNear * (c + e) - kSpatialFar * far) >> 13;
-    }
-    int value = std::clamp(spatial, d - diff, d + diff);
-    if (temporal == 0)
-        value = d;
-    value = std::clamp(value, 0, 255);
-    if (held_before)
-        value = before;
-    if (held_after)
-        value = after;
-    return value;
+    const int far = px(r.cur[0]) + px(r.cur[3]);
+    const int high = kHighCentre * (before + after) - kHighNear * (above2 + below2) +
+                     kHighFar * (px(r.before[0]) + px(r.after[0]) + px(r.before[4]) + px(r.after[4]));
+    const int detailed = ((high >> 2) + kDetailNear * (c + e) - kDetailFar * far) >> 13;
+    const int smooth = (kSpatialNear * (c + e) - kSpatialFar * far) >> 13;
+    const int spatial = std::abs(c - e) > td0 ? detailed : smooth;
+    const int value = std::clamp(spatial, d - diff, d + diff);
+    return std::clamp(temporal == 0 ? d : value, 0, 255);
+}
+
+// Whether the kept field is unchanged in the other frame around column x
+// (rows y-1 and y+1, columns x-1 ... x+1).
+template <bool kClamp>
+inline bool held_against(const AdaptiveRows& r, const std::uint8_t* const* other, int x, int width)
+{
+    int changed = 0;
+    for (int k = -1; k <= 1; ++k)
+        changed |= (at<kClamp>(r.cur[1], x, k, width) ^ at<kClamp>(other[0], x, k, width)) |
+                   (at<kClamp>(r.cur[2], x, k, width) ^ at<kClamp>(other[1], x, k, width));
+    return changed == 0;
+}
+
+// A pixel: the held opposite field, else the motion-adaptive value.
+template <bool kClamp>
+inline int adaptive_pixel(const AdaptiveRows& r, int x, int width)
+{
+    // Both tests always run (no branch), so that the loop vectorises.
+    const bool held_after = r.have_next & held_against<kClamp>(r, r.next, x, width);
+    const bool held_before = r.have_prev & held_against<kClamp>(r, r.prev, x, width);
+    const int moving = motion_adaptive_pixel<kClamp>(r, x, width);
+    const int before = at<kClamp>(r.before[2], x, 0, width);
+    const int after = at<kClamp>(r.after[2], x, 0, width);
+    return held_after ? after : (held_before ? before : moving);
 }
 
 // Columns that read up to this far to each side are rebuilt without
 // clamping.
-inline constexpr int kAdaptiveReach = 1;
+inline constexpr int kAdaptiveReach = 4;
 
-inline void adaptive_row(std::uint8_t* __restrict out, const AdaptiveRows& rows, int width)
+// Whether the kept field around columns first ... end-1 (one more column
+// each side, within the row) equals `other`'s.
+inline bool span_held(const AdaptiveRows& r, const std::uint8_t* const* other, int first, int end, int width)
 {
-    const int inner_end = width - kAdaptiveReach;
-    int x = 0;
-    for (; x < std::min(kAdaptiveReach, width); ++x)
-        out[x] = static_cast<std::uint8_t>(adaptive_pixel<true>(rows, x, width));
-    for (; x < inner_end; ++x)
-        out[x] = static_cast<std::uint8_t>(adaptive_pixel<false>(rows, x, width));
-    for (; x < width; ++x)
-        out[x] = static_cast<std::uint8_t>(adaptive_pixel<true>(rows, x, width));
+    const int from = std::max(first - 1, 0);
+    const int to = std::min(end + 1, width);
+    int changed = 0;
+    for (int x = from; x < to; ++x)
+        changed |= (r.cur[1][x] ^ other[0][x]) | (r.cur[2][x] ^ other[1][x]);
+    return changed == 0;
+}
+
+// Rebuilt columns are handled in spans: a span where the whole kept field
+// is held against the next frame is the opposite field after it, byte for
+// byte (held drawings and still areas); the rest is rebuilt pixel by pixel.
+inline constexpr int kAdaptiveSpan = 64;
+
+inline void adaptive_row(std::uint8_t* __restrict out, const AdaptiveRows& row_set, int width)
+{
+    // A copy of its own: the output can't alias it, so the row pointers
+    // stay in registers and the pixel loop vectorises.
+    const AdaptiveRows rows = row_set;
+    for (int first = 0; first < width; first += kAdaptiveSpan) {
+        const int end = std::min(first + kAdaptiveSpan, width);
+        if (rows.have_next && span_held(rows, rows.next, first, end, width)) {
+            std::copy(rows.after[2] + first, rows.after[2] + end, out + first);
+            continue;
+        }
+        const int inner_first = std::max(first, kAdaptiveReach);
+        const int inner_end = std::max(inner_first, std::min(end, width - kAdaptiveReach));
+        for (int x = first; x < inner_first && x < end; ++x)
+            out[x] = static_cast<std::uint8_t>(adaptive_pixel<true>(rows, x, width));
+        for (int x = inner_first; x < inner_end; ++x)
+            out[x] = static_cast<std::uint8_t>(adaptive_pixel<false>(rows, x, width));
+        for (int x = std::max(inner_end, inner_first); x < end; ++x)
+            out[x] = static_cast<std::uint8_t>(adaptive_pixel<true>(rows, x, width));
+    }
 }
 
 }  // namespace kernels
