@@ -24,7 +24,7 @@ using Bytes = std::vector<std::uint8_t>;
 // Adding an entry to a table without checking it here fails to compile.
 static_assert(sizeof(resample::ResampleDsp) == 10 * sizeof(void*));
 static_assert(sizeof(vivezave::CombDsp) == 1 * sizeof(void*));
-static_assert(sizeof(rodizirer::DeintDsp) == 4 * sizeof(void*));
+static_assert(sizeof(rodizirer::DeintDsp) == 5 * sizeof(void*));
 static_assert(sizeof(dodavorad::DenoiseDsp) == 9 * sizeof(void*));
 
 // Widths around every vector size (16 to 64 bytes, 8 to 32 16-bit lanes),
@@ -237,6 +237,41 @@ TEST_P(KernelCheck, Deinterlacing)
             ref.interpolate_row(expected.data(), planes[0].data(), planes[1].data(), planes[2].data(), w);
             dsp.interpolate_row(got.data(), planes[0].data(), planes[1].data(), planes[2].data(), w);
             ASSERT_EQ(got, expected) << "interpolate_row width " << w << at();
+
+            // The motion-adaptive rebuild: the kept field of the frames
+            // around equal to this one's but for a few bytes (or wholly),
+            // so that held pixels, held spans and moving ones all occur.
+            for (const int changes : {0, 1, 8, w}) {
+                Bytes kept_above = planes[3];
+                Bytes kept_below = planes[4];
+                std::vector<Bytes> around(4, kept_above);
+                around[1] = kept_below;
+                around[3] = kept_below;
+                for (int c = 0; c < changes; ++c)
+                    around[next() % 4][next() % n] = static_cast<std::uint8_t>(next());
+                for (const int real : {0, 1, 2, 3}) {
+                    rodizirer::AdaptiveRows rows{};
+                    rows.cur[0] = planes[5].data();
+                    rows.cur[1] = kept_above.data();
+                    rows.cur[2] = kept_below.data();
+                    rows.cur[3] = planes[6].data();
+                    rows.prev[0] = around[0].data();
+                    rows.prev[1] = around[1].data();
+                    rows.next[0] = around[2].data();
+                    rows.next[1] = around[3].data();
+                    for (std::size_t i = 0; i < 5; ++i) {
+                        rows.before[i] = planes[7 + i].data();
+                        rows.after[i] = planes[12 + i].data();
+                    }
+                    rows.have_prev = (real & 1) != 0;
+                    rows.have_next = (real & 2) != 0;
+                    Bytes want(n, 1);
+                    Bytes have(n, 2);
+                    ref.adaptive_row(want.data(), rows, w);
+                    dsp.adaptive_row(have.data(), rows, w);
+                    ASSERT_EQ(have, want) << "adaptive_row width " << w << " changes " << changes << at();
+                }
+            }
         }
         // One mark anywhere, or none.
         for (std::size_t at_x = 0; at_x <= n; ++at_x) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "image/image.h"
 #include "image/resample.h"
+#include "modules/rodizirer/adaptive.h"
 #include "modules/rodizirer/mask.h"
 #include "modules/rodizirer/modes.h"
 #include "core/registry.h"
@@ -253,8 +255,11 @@ TEST(Rodizirer, SetUp)
         {10, 8, "420p:w=10,h=8", "rodizirer:mode=2", "", 0},
         {64, 4, "420p:w=64,h=4,il=0", "rodizirer", warning, 0},
         {64, 6, "420p:w=64,h=6,il=0", "rodizirer:mode=3", warning, 0},
-        {64, 8, "420p:w=64,h=8", "rodizirer:mode=4", "[rodizirer] Error: Unknown mode: mode=4 (allowed: 0, 1, 2, 3)!\n" + fail, 1},
-        {64, 8, "420p:w=64,h=8", "rodizirer:mode=-1", "[rodizirer] Error: Unknown mode: mode=-1 (allowed: 0, 1, 2, 3)!\n" + fail, 1},
+        {64, 8, "420p:w=64,h=8", "rodizirer:mode=5", "[rodizirer] Error: Unknown mode: mode=5 (allowed: 0, 1, 2, 3, 4)!\n" + fail, 1},
+        {64, 8, "420p:w=64,h=8", "rodizirer:mode=-1", "[rodizirer] Error: Unknown mode: mode=-1 (allowed: 0, 1, 2, 3, 4)!\n" + fail, 1},
+        {64, 8, "420p:w=64,h=8", "rodizirer:mode=4,field_order=2",
+         "[rodizirer] Error: Unknown field order: field_order=2 (allowed: -1, 0, 1)!\n" + fail, 1},
+        {6, 4, "420p:w=6,h=4,il=0", "rodizirer:mode=4,field_order=1", warning, 0},
         {64, 8, "420p:w=64,h=8", "rodizirer:grow_mask=2147483647,noise=2147483647,motion=2147483647,force", "", 0},
         {64, 8, "420p:w=64,h=8", "rodizirer:min_ill=2147483647", "", 0},
     };
@@ -335,24 +340,79 @@ TEST(Rodizirer, RepairsOnlyTheMovingArea)
 {
     const int frames = 6;
     const std::string input = interlaced_clip(frames);
-    const RunResult r = run_dulm({"-i", "420p:w=128,h=96", "-f", "rodizirer", "-o", "420p"}, input);
-    ASSERT_EQ(r.out.size(), input.size());
-    for (int f = 0; f < frames; ++f) {
-        EXPECT_GT(remaining_marks(input, f, frames), 100) << "the input is combed, frame " << f;
-        EXPECT_EQ(remaining_marks(r.out, f, frames), 0) << "frame " << f;
-        // Everything away from the moving rectangle is bit for bit the input:
-        // the stripes, the background, and the chroma.
-        for (int y = 0; y < kCH; ++y) {
-            for (int x = 0; x < kCW; ++x) {
-                if (y >= 28 && y < 62 && x >= 40)
-                    continue;
-                const std::size_t i = static_cast<std::size_t>(f) * kClipFrame + static_cast<std::size_t>(y * kCW + x);
-                ASSERT_EQ(r.out[i], input[i]) << f << " " << x << "," << y;
+    for (const char* filter : {"rodizirer", "rodizirer:mode=4"}) {
+        const RunResult r = run_dulm({"-i", "420p:w=128,h=96", "-f", filter, "-o", "420p"}, input);
+        ASSERT_EQ(r.out.size(), input.size()) << filter;
+        for (int f = 0; f < frames; ++f) {
+            EXPECT_GT(remaining_marks(input, f, frames), 100) << "the input is combed, frame " << f;
+            EXPECT_EQ(remaining_marks(r.out, f, frames), 0) << filter << " frame " << f;
+            // Everything away from the moving rectangle is bit for bit the
+            // input: the stripes, the background, and the chroma.
+            long error = 0;
+            long woven_error = 0;
+            for (int y = 0; y < kCH; ++y) {
+                for (int x = 0; x < kCW; ++x) {
+                    const std::size_t i =
+                        static_cast<std::size_t>(f) * kClipFrame + static_cast<std::size_t>(y * kCW + x);
+                    const int truth = picture(2 * f, x, y);
+                    error += std::abs(static_cast<std::uint8_t>(r.out[i]) - truth);
+                    woven_error += std::abs(static_cast<std::uint8_t>(input[i]) - truth);
+                    if (y >= 28 && y < 62 && x >= 40)
+                        continue;
+                    ASSERT_EQ(r.out[i], input[i]) << filter << " " << f << " " << x << "," << y;
+                }
             }
+            // The moving rectangle comes out close to the picture of the
+            // kept field.
+            EXPECT_LT(4 * error, woven_error) << filter << " frame " << f;
+            const std::size_t chroma = static_cast<std::size_t>(f) * kClipFrame + kCW * kCH;
+            EXPECT_EQ(r.out.substr(chroma, kCW * kCH / 2), input.substr(chroma, kCW * kCH / 2)) << filter;
         }
-        const std::size_t chroma = static_cast<std::size_t>(f) * kClipFrame + kCW * kCH;
-        EXPECT_EQ(r.out.substr(chroma, kCW * kCH / 2), input.substr(chroma, kCW * kCH / 2));
     }
+}
+
+TEST(RodizirerAdaptive, KeptFieldAndHeldPictures)
+{
+    // Frames of noise that change everywhere: the kept field passes as it
+    // is, top or bottom; the other is rebuilt, and differs from the input.
+    std::mt19937 rng(7);
+    const auto noisy = [&] {
+        Frame f(24, 8);
+        for (int i = 0; i < f.img.total_size; ++i)
+            f.bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(rng());
+        return f;
+    };
+    Frame prev = noisy();
+    Frame cur = noisy();
+    Frame next = noisy();
+    Frame out(24, 8);
+    for (const int parity : {0, 1}) {
+        deint_adaptive(out.img, prev.img, cur.img, next.img, {parity, true}, {true, true});
+        int rebuilt_differs = 0;
+        for (int y = 0; y < 8; ++y) {
+            const Plane got(out.img.y + y * 24, out.img.y + (y + 1) * 24);
+            const Plane own(cur.img.y + y * 24, cur.img.y + (y + 1) * 24);
+            if (y % 2 == parity)
+                EXPECT_EQ(got, own) << "kept row " << y;
+            else
+                rebuilt_differs += got != own ? 1 : 0;
+        }
+        EXPECT_EQ(rebuilt_differs, 4) << parity;
+    }
+
+    // The next frame's kept (top) field equal to this one's: the drawing
+    // is held, and the field in between (this frame's bottom field, for a
+    // top field kept first) is taken whole, in every plane.
+    for (int y = 0; y < 8; y += 2) {
+        std::copy_n(cur.img.y + y * 24, 24, next.img.y + y * 24);
+        std::copy_n(cur.img.cb + y * 24, 24, next.img.cb + y * 24);
+        std::copy_n(cur.img.cr + y * 24, 24, next.img.cr + y * 24);
+    }
+    deint_adaptive(out.img, prev.img, cur.img, next.img, {0, true}, {true, true});
+    EXPECT_EQ(out.bytes, cur.bytes);
+    // Unless the next frame is only this one standing in at the end.
+    deint_adaptive(out.img, prev.img, cur.img, next.img, {0, true}, {true, false});
+    EXPECT_NE(out.bytes, cur.bytes);
 }
 
 TEST(Rodizirer, HeightsTheImportCannotMake)

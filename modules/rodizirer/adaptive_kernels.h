@@ -80,7 +80,9 @@ inline int motion_adaptive_pixel(const AdaptiveRows& r, int x, int width)
     const int high = kHighCentre * (before + after) - kHighNear * (above2 + below2) +
                      kHighFar * (px(r.before[0]) + px(r.after[0]) + px(r.before[4]) + px(r.after[4]));
     const int detailed = ((high >> 2) + kDetailNear * (c + e) - kDetailFar * far) >> 13;
-    const int smooth = (kSpatialNear * (c + e) - kSpatialFar * far) >> 13;
+    // Where the opposite fields tell nothing finer, the cubic stays within
+    // its two nearest rows: past them it only rings beside outlines.
+    const int smooth = std::clamp((kSpatialNear * (c + e) - kSpatialFar * far) >> 13, std::min(c, e), std::max(c, e));
     const int spatial = std::abs(c - e) > td0 ? detailed : smooth;
     const int value = std::clamp(spatial, d - diff, d + diff);
     return std::clamp(temporal == 0 ? d : value, 0, 255);
