@@ -35,6 +35,8 @@ const std::vector<std::string> kChains = {
     "-f rodizirer:mode=0",
     "-f rodizirer:mode=2,grow_mask=3",
     "-f rodizirer:mode=3,force",
+    "-f rodizirer:mode=4",
+    "-f rodizirer:mode=4,field_order=1,min_ill=1",
     "-f reil:il=0",
     "-f timecode",
 };

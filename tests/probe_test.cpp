@@ -114,16 +114,16 @@ TEST(Probe, TellsEveryKindOfClip)
          "SUGGEST=-f vivezave:field_order=1 -f dodavorad\n"},
         {Mode::interlaced, false, 0,
          "SCAN=interlaced\nFIELD_ORDER=tff\nNOISE=0\nMOVING=58\nREPAIRABLE=0\nINTERLACED=1000\n"
-         "SUGGEST=-f rodizirer\n"},
+         "SUGGEST=-f rodizirer:mode=4\n"},
         {Mode::interlaced, false, 8,
          "SCAN=interlaced\nFIELD_ORDER=tff\nNOISE=12\nMOVING=58\nREPAIRABLE=0\nINTERLACED=1000\n"
-         "SUGGEST=-f rodizirer -f dodavorad\n"},
+         "SUGGEST=-f rodizirer:mode=4 -f dodavorad\n"},
         {Mode::interlaced, true, 0,
          "SCAN=interlaced\nFIELD_ORDER=bff\nNOISE=0\nMOVING=58\nREPAIRABLE=0\nINTERLACED=1000\n"
-         "SUGGEST=-f rodizirer\n"},
+         "SUGGEST=-f rodizirer:mode=4,field_order=1\n"},
         {Mode::interlaced, true, 8,
          "SCAN=interlaced\nFIELD_ORDER=bff\nNOISE=12\nMOVING=58\nREPAIRABLE=0\nINTERLACED=1000\n"
-         "SUGGEST=-f rodizirer -f dodavorad\n"},
+         "SUGGEST=-f rodizirer:mode=4,field_order=1 -f dodavorad\n"},
     };
     for (const auto& c : clips) {
         const RunResult r = run({"-o", "probe"}, bytes_of(clip(c.mode, c.bottom_first, c.noise)));

@@ -160,9 +160,14 @@ void suggestion(const probe::Verdict& v, int noise, char* out, std::size_t size)
     std::snprintf(ivtc, sizeof ivtc, "-f vivezave%s", field_order);
     char both[96];
     std::snprintf(both, sizeof both, "%s -f rodizirer", ivtc);
+    // Truly interlaced video gets every field rebuilt (mode 4, the field
+    // first in time kept); after inverse telecine only the combed moving
+    // areas left are repaired, the film frames stay whole.
+    const char* deinterlace =
+        v.order == probe::FieldOrder::bff ? "-f rodizirer:mode=4,field_order=1" : "-f rodizirer:mode=4";
     switch (v.scan) {
     case probe::Scan::telecined: structure = ivtc; break;
-    case probe::Scan::interlaced: structure = "-f rodizirer"; break;
+    case probe::Scan::interlaced: structure = deinterlace; break;
     case probe::Scan::mixed: structure = both; break;
     case probe::Scan::progressive: break;
     }

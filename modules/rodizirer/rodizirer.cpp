@@ -52,8 +52,9 @@ void help_mode(const ParamDesc* p, const HelpOps* ops)
     ops->enum_param(p->name, "Deinterlacing mode",
                     "Mode 4 (opt-in) rebuilds the whole second field of every frame:\n"
                     "it keeps the field that comes first in time, weaves where the\n"
-                    "picture stands or a drawing is held, and elsewhere interpolates\n"
-                    "along edges and between the fields before and after. It suits\n"
+                    "picture stands still or a drawing is held, and elsewhere takes\n"
+                    "the average of the fields before and after, moved towards an\n"
+                    "interpolation within the frame as far as they disagree. It suits\n"
                     "truly interlaced material of every kind: cartoons, textures,\n"
                     "camera footage. Modes 1 to 3 repair only combed moving areas.",
                     p->def, 5, 0, "- just mark interlaced areas;", 1, "- smart linear interpolation;", 2,

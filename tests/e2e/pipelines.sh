@@ -171,8 +171,9 @@ for noise in "" ",noise=alls=8:allf=t"; do
   probe_case film24.yuv 24000/1001 "telecine=first_field=top$noise" telecined tff "-f vivezave$denoise"
   probe_case film24.yuv 24000/1001 "telecine=first_field=bottom$noise" telecined bff \
     "-f vivezave:field_order=1$denoise"
-  probe_case film60.yuv 60000/1001 "tinterlace=mode=interleave_top$noise" interlaced tff "-f rodizirer$denoise"
-  probe_case film60.yuv 60000/1001 "tinterlace=mode=interleave_bottom$noise" interlaced bff "-f rodizirer$denoise"
+  probe_case film60.yuv 60000/1001 "tinterlace=mode=interleave_top$noise" interlaced tff "-f rodizirer:mode=4$denoise"
+  probe_case film60.yuv 60000/1001 "tinterlace=mode=interleave_bottom$noise" interlaced bff \
+    "-f rodizirer:mode=4,field_order=1$denoise"
 done
 echo "ok: probe (10 clips made with ffmpeg)"
 
