@@ -48,6 +48,10 @@ SUITES = {
         ("ffmpeg yadif=0", FFMPEG_IN + " -vf yadif=0 " + FFMPEG_OUT),
         ("ffmpeg bwdif=0", FFMPEG_IN + " -vf bwdif=0 " + FFMPEG_OUT),
     ]),
+    "rodizirer4": ("--interlace", "ffmpeg bwdif=0", [
+        ("dulm rodizirer:mode=4", "{dulm} -i 420p:w={w},h={h} -f rodizirer:mode=4 -o 420p"),
+        ("ffmpeg bwdif=0", FFMPEG_IN + " -vf bwdif=0 " + FFMPEG_OUT),
+    ]),
 }
 
 
