@@ -267,7 +267,8 @@ TEST(DodavoradTemporal, AveragesSimilarSlotsOnly)
     std::vector<std::uint8_t> pixels(3 * 3, 0);
     PlaneLevels levels[3] = {{5, 5, 5}, {5, 5, 5}, {5, 5, 5}};
     int flags[3] = {1, 0, 1};
-    FrameRing ring{1, 1, 3, pixels.data(), levels, flags};
+    int reach[3] = {1, 1, 1};
+    FrameRing ring{1, 1, 3, pixels.data(), levels, flags, reach};
     const std::uint8_t values[3][3] = {{100, 50, 60}, {101, 50, 60}, {103, 51, 61}};
     for (int k = 0; k < 3; ++k)
         for (int c = 0; c < 3; ++c)
@@ -401,7 +402,7 @@ TEST(Dodavorad, SetUpErrorsInOrder)
     // A ring that can be sized but that no machine's memory holds (2^31 - 1
     // slots of 64 x 32 pixels) is refused at set-up, also in test mode.
     const RunResult huge = run_dulm({"-t", "-i", "420p:w=64,h=32", "-f", "dodavorad:depth=1073741823", "-o", "null"});
-    EXPECT_EQ(huge.err, "[dodavorad] Error: depth=1073741823 needs 12615680 MiB of memory, more than this machine has (" +
+    EXPECT_EQ(huge.err, "[dodavorad] Error: depth=1073741823 needs 12623872 MiB of memory, more than this machine has (" +
                             std::to_string(modules::physical_memory_bytes() >> 20) + " MiB)!\n" + fail);
     EXPECT_EQ(huge.status, 1);
 }
@@ -529,7 +530,8 @@ TEST(DodavoradTemporal, MatchesThePlainRuleOnRandomRings)
         std::vector<int> flags(static_cast<std::size_t>(slots), 1);
         for (auto& l : levels)
             l = {static_cast<int>(rng() % 12), static_cast<int>(rng() % 6), static_cast<int>(rng() % 6)};
-        FrameRing ring{w, h, slots, store.data(), levels.data(), flags.data()};
+        std::vector<int> reach(static_cast<std::size_t>(slots), (slots - 1) / 2);
+        FrameRing ring{w, h, slots, store.data(), levels.data(), flags.data(), reach.data()};
         for (int k = 0; k < slots; ++k) {
             Frame out(w, h, 0, 0, 0);
             temporal_average(out.img, ring, k);
@@ -652,11 +654,13 @@ TEST(DodavoradTemporal, StoreAndAverageInOneSweepMatchesTheTwoSteps)
                         Frame expected = fresh;
                         image444_init(&expected.img, w, h, expected.bytes.data());
                         expected.img.interlaced = 1;
-                        FrameRing two_steps{w, h, slots, expected_bytes.data(), levels.data(), expected_flags.data()};
+                        std::vector<int> reach(static_cast<std::size_t>(slots), (slots - 1) / 2);
+                        FrameRing two_steps{w, h, slots, expected_bytes.data(), levels.data(), expected_flags.data(),
+                                            reach.data()};
                         store_slot(two_steps, expected.img, store);
                         temporal_average(expected.img, two_steps, centre);
 
-                        FrameRing one_sweep{w, h, slots, bytes.data(), levels.data(), flags.data()};
+                        FrameRing one_sweep{w, h, slots, bytes.data(), levels.data(), flags.data(), reach.data()};
                         store_and_average(fresh.img, one_sweep, store, centre);
                         const std::string where = std::to_string(slots) + " slots " + std::to_string(w) + "x" +
                                                   std::to_string(h) + " store " + std::to_string(store) +

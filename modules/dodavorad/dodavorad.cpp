@@ -12,6 +12,7 @@
 #include "modules/dodavorad/register.h"
 #include "modules/dodavorad/ring.h"
 #include "modules/dodavorad/spatial.h"
+#include "modules/dodavorad/tuning.h"
 #include "modules/dodavorad/weights.h"
 
 namespace dodavorad {
@@ -28,6 +29,7 @@ struct Settings {
     int depth_first;
     int demo;
     int debug;
+    int tune;
 };
 
 struct CleanState {
@@ -48,6 +50,9 @@ struct CleanState {
     std::uint8_t* detection_scratch;
     RowBuffers rows;
     LevelHints hints;  // the last detection's answers, where the next one looks first
+    int tune;          // switch: automatic levels tuned to the clip instead of detected per frame
+    NoiseMeter meter;
+    Tuner tuner;
 };
 
 // The module's messages all go through the host operations stored at set-up.
@@ -99,6 +104,17 @@ void help_depth_first(const ParamDesc* p, const HelpOps* ops)
                     "By default, the spatial denoise is performed first.", p->def, "", "");
 }
 
+void help_tune(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->bool_param(p->name, "Tune the automatic levels and the temporal depth to the clip",
+                    "Levels left on auto (-1) are chosen from the noise measured on the\n"
+                    "clip itself and from how much of the picture is flat colour, and\n"
+                    "the temporal stage takes in up to 'depth' frames on each side where\n"
+                    "the picture allows it; a clean clip is left alone. For noisy\n"
+                    "material, with depth=3: -f dodavorad:tune,depth=3.",
+                    p->def, "", "");
+}
+
 void help_demo(const ParamDesc* p, const HelpOps* ops)
 {
     ops->bool_param(p->name, "Process only the right half of a frame", "", p->def, "", "");
@@ -117,6 +133,7 @@ constexpr ParamDesc kParams[] = {
     {"depth_first", 0, offsetof(Settings, depth_first), help_depth_first},
     {"demo", 0, offsetof(Settings, demo), help_demo},
     {"debug", 0, offsetof(Settings, debug), help_debug},
+    {"tune", 0, offsetof(Settings, tune), help_tune},
     {nullptr, 0, 0, nullptr},
 };
 
@@ -187,6 +204,30 @@ void emit_slot(CleanState& s, int k, Averaged averaged = Averaged::no)
         restore_left_half(image, s.ring, k);
 }
 
+// The tuned mode: the levels left on auto, and the reach, of slot k from
+// the noise measured on the incoming frame.
+void tune_levels(CleanState& s, const Image444& image, int k)
+{
+    if (s.pending == 0) {
+        s.meter.forget();
+        s.tuner.restart();
+    }
+    const FrameNoise noise = s.meter.measure(image.y, image.cb, image.cr);
+    const TunedSettings t = s.tuner.next(noise, s.ring.full_reach());
+    PlaneLevels& levels = s.ring.levels[k];
+    if (levels.y < 0)
+        levels.y = t.levels.y;
+    if (levels.cb < 0) {
+        levels.cb = t.levels.cb;
+        levels.cr = t.levels.cr;
+    }
+    s.ring.reach[k] = t.reach;
+    if (s.debug != 0)
+        logs.message("[%s] tune: SIGMA=%.2f,%.2f,%.2f FLAT=%d STILL=%d -> LUMA=%d BLUE=%d RED=%d DEPTH=%d\n", kName,
+                     noise.y.sigma / 16.0, noise.cb.sigma / 16.0, noise.cr.sigma / 16.0, noise.y.flat, noise.y.still,
+                     levels.y, levels.cb, levels.cr, t.reach);
+}
+
 int previous_slot(const CleanState& s, int slot)
 {
     return (slot + s.ring.slots - 1) % s.ring.slots;
@@ -199,7 +240,10 @@ int process_image(Module* m, Image444* image)
     const int k = s.in_slot;
     PlaneLevels& levels = s.ring.levels[k];
     levels = {s.level, s.level_c, s.level_c};
-    if (s.level < 0 || s.level_c < 0) {
+    s.ring.reach[k] = s.ring.full_reach();
+    if (s.tune != 0) {
+        tune_levels(s, *image, k);
+    } else if (s.level < 0 || s.level_c < 0) {
         detect_levels(levels, *image, s.mask, s.detection_scratch, s.hints);
         if (s.debug != 0)
             logs.message("[%s] detect_levels: LUMA=%d BLUE=%d RED=%d\n", kName, levels.y, levels.cb, levels.cr);
@@ -276,14 +320,14 @@ std::size_t block_size(std::int64_t slots, int width, int height)
 {
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::size_t ring = 0;
-    std::size_t per_slot = sizeof(PlaneLevels) + sizeof(int);
+    std::size_t per_slot = sizeof(PlaneLevels) + 2 * sizeof(int);
     std::size_t total = 0;
     if (__builtin_mul_overflow(pixels * 3, static_cast<std::size_t>(slots), &ring) ||
         __builtin_mul_overflow(per_slot, static_cast<std::size_t>(slots), &per_slot) ||
         __builtin_add_overflow(ring, per_slot, &total) ||
         __builtin_add_overflow(total,
                                sizeof(CleanState) + pixels + detection_scratch_bytes(width) +
-                                   row_buffer_bytes(width),
+                                   row_buffer_bytes(width) + NoiseMeter::bytes(width, height),
                                &total))
         return 0;
     return total;
@@ -299,6 +343,11 @@ void lay_out(CleanState& s, std::uint8_t* block, int slots, int width, int heigh
     p += sizeof(PlaneLevels) * static_cast<std::size_t>(slots);
     s.ring.interlaced = reinterpret_cast<int*>(p);
     p += sizeof(int) * static_cast<std::size_t>(slots);
+    s.ring.reach = reinterpret_cast<int*>(p);
+    p += sizeof(int) * static_cast<std::size_t>(slots);
+    // The meter's word sums keep the alignment the levels and flags had.
+    s.meter.lay_out(p, width, height);
+    p += NoiseMeter::bytes(width, height);
     s.ring.pixels = p;
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     p += pixels * 3 * static_cast<std::size_t>(slots);
@@ -321,7 +370,7 @@ int init(Module* m)
     Settings settings{};
     if (m->host.dulm_parse_args(&settings, m->args, kParams, kName) == 0)
         return 0;
-    modules::as_switches(settings.depth_first, settings.demo, settings.debug);
+    modules::as_switches(settings.depth_first, settings.demo, settings.debug, settings.tune);
     if (settings.depth < 0) {
         logs.error("[%s] Error: 'depth' can't be negative (depth=%d)!\n", kName, settings.depth);
         return 0;
@@ -350,6 +399,8 @@ int init(Module* m)
     s->demo = settings.demo;
     s->debug = settings.debug;
     s->hints = LevelHints{};
+    s->tune = settings.tune;
+    s->tuner = Tuner{};
     lay_out(*s, block, static_cast<int>(slots), w, h);
 
     m->priv = s;

@@ -40,10 +40,29 @@ void copy_left_half(const Image444& image, const FrameRing& ring, int slot, Dire
     }
 }
 
+// The slots a slot's average takes in: those within its reach on either
+// side, in time order (the ring is filled in slot order), or all of them.
+struct Window {
+    int first;  // the earliest slot
+    int count;  // 2 x reach + 1
+    int centre;  // the slot's place in the window
+
+    int slot(const FrameRing& ring, int j) const { return (first + j) % ring.slots; }
+};
+
+Window window_of(const FrameRing& ring, int slot)
+{
+    const int reach = ring.reach[slot];
+    if (reach >= ring.full_reach())
+        return {0, ring.slots, slot};
+    return {(slot - reach + ring.slots) % ring.slots, 2 * reach + 1, reach};
+}
+
 // Rings of more slots than the kernels take: one pixel at a time, sums in
 // 64 bits (a ring may hold millions of slots).
 void average_any_ring(Image444& image, const FrameRing& ring, int slot, std::size_t first, std::size_t end)
 {
+    const Window window = window_of(ring, slot);
     const PlaneLevels& l = ring.levels[slot];
     const std::uint8_t* centre_y = ring.plane(slot, 0);
     const std::uint8_t* centre_b = ring.plane(slot, 1);
@@ -56,7 +75,8 @@ void average_any_ring(Image444& image, const FrameRing& ring, int slot, std::siz
         std::int64_t sb = b0;
         std::int64_t sr = r0;
         std::int64_t n = 1;
-        for (int j = 0; j < ring.slots; ++j) {
+        for (int w = 0; w < window.count; ++w) {
+            const int j = window.slot(ring, w);
             const int ty = ring.plane(j, 0)[i];
             const int tb = ring.plane(j, 1)[i];
             const int tr = ring.plane(j, 2)[i];
@@ -73,16 +93,24 @@ void average_any_ring(Image444& image, const FrameRing& ring, int slot, std::siz
     }
 }
 
-// Pixels first ... first+count-1 through the kernel (3 ... 9 slots).
+// Pixels first ... first+count-1 through the kernel (3 ... 9 slots); a
+// window of one slot is that slot itself.
 void average_with_kernel(const DenoiseDsp& dsp, Image444& image, const FrameRing& ring, int slot, std::size_t first,
                          std::size_t count)
 {
-    SlotPlanes planes{};
-    for (int k = 0; k < ring.slots; ++k)
+    const Window window = window_of(ring, slot);
+    std::uint8_t* out[3] = {image.y + first, image.cb + first, image.cr + first};
+    if (window.count == 1) {
         for (int p = 0; p < 3; ++p)
-            planes.planes[p][k] = ring.plane(k, p) + first;
-    dsp.average_slots(planes, ring.slots, slot, ring.levels[slot], static_cast<int>(count), image.y + first,
-                      image.cb + first, image.cr + first);
+            std::memcpy(out[p], ring.plane(slot, p) + first, count);
+        return;
+    }
+    SlotPlanes planes{};
+    for (int w = 0; w < window.count; ++w)
+        for (int p = 0; p < 3; ++p)
+            planes.planes[p][w] = ring.plane(window.slot(ring, w), p) + first;
+    dsp.average_slots(planes, window.count, window.centre, ring.levels[slot], static_cast<int>(count), out[0],
+                      out[1], out[2]);
 }
 
 bool kernel_takes(const FrameRing& ring)
@@ -109,6 +137,7 @@ void copy_slot(FrameRing& ring, int dst, int src)
         std::memcpy(ring.plane(dst, p), ring.plane(src, p), ring.plane_bytes());
     ring.levels[dst] = ring.levels[src];
     ring.interlaced[dst] = ring.interlaced[src];
+    ring.reach[dst] = ring.reach[src];
 }
 
 void save_left_half(FrameRing& ring, int slot, const Image444& image)

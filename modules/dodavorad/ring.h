@@ -18,6 +18,11 @@ struct FrameRing {
     std::uint8_t* pixels;  // slots x 3 planes of width x height bytes: Y, Cb, Cr of slot 0, then slot 1, ...
     PlaneLevels* levels;   // one per slot
     int* interlaced;       // the frame flag of each slot
+    int* reach;            // per slot: the frames on each side its temporal average takes in
+
+    // The whole window on each side: the reach of every slot unless a
+    // tuned mode narrows it.
+    int full_reach() const { return (slots - 1) / 2; }
 
     std::size_t plane_bytes() const
     {
@@ -36,9 +41,9 @@ void copy_slot(FrameRing& ring, int dst, int src);
 void save_left_half(FrameRing& ring, int slot, const Image444& image);
 void restore_left_half(Image444& image, const FrameRing& ring, int slot);
 
-// Each pixel of slot k averaged with the same pixel of every slot whose
-// Y, Cb and Cr all lie within slot k's levels; the image also takes slot k's
-// interlaced flag.
+// Each pixel of slot k averaged with the same pixel of every slot within
+// slot k's reach (all of them at the full reach) whose Y, Cb and Cr all lie
+// within slot k's levels; the image also takes slot k's interlaced flag.
 void temporal_average(Image444& image, const FrameRing& ring, int slot);
 
 // store_slot(ring, image, store) followed by temporal_average(image, ring,
