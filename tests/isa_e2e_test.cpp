@@ -31,6 +31,8 @@ const std::vector<std::string> kChains = {
     "-f dodavorad:depth=2,denoise=4",
     "-f dodavorad:depth=4,depth_first,demo",
     "-f dodavorad:level=7,level_c=3,depth=0",
+    "-f dodavorad:tune,depth=3",
+    "-f dodavorad:tune,depth=2,depth_first,demo,level_c=4",
     "-f rodizirer",
     "-f rodizirer:mode=0",
     "-f rodizirer:mode=2,grow_mask=3",

@@ -128,8 +128,9 @@ PlaneNoise plane_noise(const TileHistograms& h, PlaneKind kind)
     const auto explained = [](int sigma) { return sigma * kExplainedSpread / 1000 + kExplainedSlack; };
     // The curvature of the quietest tiles tells white noise well, even
     // where everything moves; but noise with grain larger than a pixel
-    // curves less than it varies. Where most of the picture stands still,
-    // the changes from frame to frame tell the whole noise, if they are not
+    // curves less than it varies, and fine texture curves as much as noise.
+    // Where most of the picture stands still, the changes from frame to
+    // frame tell the whole noise, if they are not
     // so much larger than the curvature that they must be something else (a
     // fade, a flash, a picture moving everywhere at once).
     n.sigma = unbiased(quantile(h.curvature, h.tiles, kQuietShare));
@@ -138,7 +139,7 @@ PlaneNoise plane_noise(const TileHistograms& h, PlaneKind kind)
         if (share_up_to(h.change, h.changed_tiles, explained(temporal)) >= kStillPicture &&
             (kind == PlaneKind::upsampled || temporal <= kGrainSize * n.sigma + kExplainedSlack)) {
             n.grain = kind == PlaneKind::full && 2 * temporal > 3 * n.sigma + kSigmaUnit;
-            n.sigma = std::max(n.sigma, temporal);
+            n.sigma = temporal;
         }
         n.still = share_up_to(h.change, h.changed_tiles, explained(n.sigma));
     }
