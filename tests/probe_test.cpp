@@ -99,35 +99,53 @@ TEST(Probe, TellsEveryKindOfClip)
          "SCAN=progressive\nFIELD_ORDER=none\nNOISE=0\nMOVING=59\nREPAIRABLE=0\nINTERLACED=0\nSUGGEST=\n"},
         {Mode::progressive, false, 8,
          "SCAN=progressive\nFIELD_ORDER=none\nNOISE=12\nMOVING=59\nREPAIRABLE=0\nINTERLACED=0\n"
-         "SUGGEST=-f dodavorad\n"},
+         "SUGGEST=-f dodavorad:tune,depth=3\n"},
         {Mode::telecine, false, 0,
          "SCAN=telecined\nFIELD_ORDER=tff\nNOISE=0\nMOVING=59\nREPAIRABLE=406\nINTERLACED=203\n"
          "SUGGEST=-f vivezave\n"},
         {Mode::telecine, false, 8,
          "SCAN=telecined\nFIELD_ORDER=tff\nNOISE=12\nMOVING=59\nREPAIRABLE=406\nINTERLACED=203\n"
-         "SUGGEST=-f vivezave -f dodavorad\n"},
+         "SUGGEST=-f vivezave -f dodavorad:tune,depth=3\n"},
         {Mode::telecine, true, 0,
          "SCAN=telecined\nFIELD_ORDER=bff\nNOISE=0\nMOVING=59\nREPAIRABLE=406\nINTERLACED=203\n"
          "SUGGEST=-f vivezave:field_order=1\n"},
         {Mode::telecine, true, 8,
          "SCAN=telecined\nFIELD_ORDER=bff\nNOISE=12\nMOVING=59\nREPAIRABLE=406\nINTERLACED=203\n"
-         "SUGGEST=-f vivezave:field_order=1 -f dodavorad\n"},
+         "SUGGEST=-f vivezave:field_order=1 -f dodavorad:tune,depth=3\n"},
         {Mode::interlaced, false, 0,
          "SCAN=interlaced\nFIELD_ORDER=tff\nNOISE=0\nMOVING=58\nREPAIRABLE=0\nINTERLACED=1000\n"
          "SUGGEST=-f rodizirer:mode=4\n"},
         {Mode::interlaced, false, 8,
          "SCAN=interlaced\nFIELD_ORDER=tff\nNOISE=12\nMOVING=58\nREPAIRABLE=0\nINTERLACED=1000\n"
-         "SUGGEST=-f rodizirer:mode=4 -f dodavorad\n"},
+         "SUGGEST=-f rodizirer:mode=4 -f dodavorad:tune,depth=3\n"},
         {Mode::interlaced, true, 0,
          "SCAN=interlaced\nFIELD_ORDER=bff\nNOISE=0\nMOVING=58\nREPAIRABLE=0\nINTERLACED=1000\n"
          "SUGGEST=-f rodizirer:mode=4,field_order=1\n"},
         {Mode::interlaced, true, 8,
          "SCAN=interlaced\nFIELD_ORDER=bff\nNOISE=12\nMOVING=58\nREPAIRABLE=0\nINTERLACED=1000\n"
-         "SUGGEST=-f rodizirer:mode=4,field_order=1 -f dodavorad\n"},
+         "SUGGEST=-f rodizirer:mode=4,field_order=1 -f dodavorad:tune,depth=3\n"},
     };
     for (const auto& c : clips) {
         const RunResult r = run({"-o", "probe"}, bytes_of(clip(c.mode, c.bottom_first, c.noise)));
-        EXPECT_EQ(r.out, std::string("WIDTH=320\nHEIGHT=240\nFPS=30000\nFPS_DIV=1001\nFRAMES=60\n") + c.lines);
+        // The tuned denoiser's lines: nothing on clean clips, the noise
+        // dulm-sample adds (up to 8 levels either way) on noisy ones.
+        std::string out = r.out;
+        const std::size_t sigma_at = out.find("SIGMA=");
+        const std::size_t moving_at = out.find("MOVING=");
+        ASSERT_NE(sigma_at, std::string::npos);
+        ASSERT_NE(moving_at, std::string::npos);
+        const std::string tuned = out.substr(sigma_at, moving_at - sigma_at);
+        out.erase(sigma_at, moving_at - sigma_at);
+        if (c.noise == 0) {
+            EXPECT_EQ(tuned, "SIGMA=0.00\nTUNED=level=0,level_c=0,depth=0\n");
+        } else {
+            const double sigma = std::stod(tuned.substr(6));
+            EXPECT_GT(sigma, 3.0) << tuned;
+            EXPECT_LT(sigma, 7.0) << tuned;
+            EXPECT_NE(tuned.find("TUNED=level="), std::string::npos);
+            EXPECT_EQ(tuned.find("TUNED=level=0,"), std::string::npos) << tuned;
+        }
+        EXPECT_EQ(out, std::string("WIDTH=320\nHEIGHT=240\nFPS=30000\nFPS_DIV=1001\nFRAMES=60\n") + c.lines);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
     }

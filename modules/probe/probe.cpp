@@ -2,6 +2,7 @@
 // (progressive, 3:2 telecined, interlaced or mixed; its field order; its
 // noise level) and which filters restore it, as NAME=value lines on
 // standard output at the end, like null.
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include "core/registry.h"
 #include "modules/common.h"
 #include "modules/dodavorad/levels.h"
+#include "modules/dodavorad/noise_estimate.h"
+#include "modules/dodavorad/tuning.h"
 #include "modules/probe/register.h"
 #include "modules/probe/verdict.h"
 #include "modules/vivezave/comb_dsp.h"
@@ -24,9 +27,30 @@ constexpr const char* kName = "probe";
 constexpr int kCombNoise = 48;
 // The noise level is detected on one frame in this many.
 constexpr int kNoiseEvery = 8;
-// Levels from this one on call for the denoiser.
-constexpr int kNoisy = 3;
 constexpr int kLevels = 256;
+// The temporal depth the suggested tuned denoiser buffers.
+constexpr int kTunedDepth = 3;
+
+// Per-frame values counted, for their median over the clip.
+struct Tally {
+    std::int64_t counts[kLevels];
+    void add(int v) { counts[v < 0 ? 0 : (v < kLevels ? v : kLevels - 1)] += 1; }
+    int median() const;
+};
+
+int Tally::median() const
+{
+    std::int64_t total = 0;
+    for (const std::int64_t n : counts)
+        total += n;
+    std::int64_t seen = 0;
+    for (int v = 0; v < kLevels; ++v) {
+        seen += counts[v];
+        if (2 * seen >= total && total > 0)
+            return v;
+    }
+    return 0;
+}
 
 struct ProbeState {
     Image444 previous;  // the frame before, for the weaves across frames
@@ -34,10 +58,17 @@ struct ProbeState {
     int step;  // rows per sampled group of four
     int min_comb;
     probe::ClipStats stats;
-    std::int64_t noise_samples[kLevels];  // detected luma levels, counted
+    Tally noise_samples;  // detected luma levels
     std::uint8_t* mask;
     std::uint8_t* scratch;
     dodavorad::LevelHints hints;
+    // What the tuned denoiser would measure and choose, frame by frame.
+    dodavorad::NoiseMeter meter;
+    dodavorad::Tuner tuner;
+    Tally sigma;  // sixteenths of the luma noise's standard deviation
+    Tally tuned_level;
+    Tally tuned_level_c;
+    Tally tuned_depth;
 };
 
 void help(const HelpOps* ops)
@@ -49,12 +80,17 @@ void help(const HelpOps* ops)
                 "    from the frames that move (a still clip is progressive);\n"
                 "FIELD_ORDER: tff or bff for telecined and interlaced clips, else none;\n"
                 "NOISE: the luma noise level dodavorad detects, the median over the clip;\n"
+                "SIGMA: the standard deviation of the luma noise as dodavorad's tune\n"
+                "    mode measures it, the median over the clip (0.00: clean);\n"
+                "TUNED: the median settings that mode chooses with depth=3\n"
+                "    (level, level_c, and the temporal depth it takes in);\n"
                 "MOVING: frames that differ from the frame before;\n"
                 "REPAIRABLE: per mille of the moving frames combed in themselves\n"
                 "    that a neighbour's field repairs (3:2 telecine: about 400);\n"
                 "INTERLACED: per mille of the moving frames combed like interlaced\n"
                 "    video (interlaced: nearly 1000; telecine: about 200);\n"
-                "SUGGEST: the filters that restore the clip (empty: none needed).",
+                "SUGGEST: the filters that restore the clip (empty: none needed);\n"
+                "    noisy clips get dodavorad in its tune mode.",
                 nullptr);
 }
 
@@ -125,25 +161,17 @@ int process_image(Module* m, Image444* image)
     if ((m->frame_count - 1) % kNoiseEvery == 0) {
         dodavorad::PlaneLevels levels = {-1, 0, 0};  // luma only
         dodavorad::detect_levels(levels, *image, s.mask, s.scratch, s.hints);
-        s.noise_samples[levels.y < kLevels ? levels.y : kLevels - 1] += 1;
+        s.noise_samples.add(levels.y);
     }
+    const dodavorad::FrameNoise noise = s.meter.measure(image->y, image->cb, image->cr);
+    const dodavorad::TunedSettings tuned = s.tuner.next(noise, kTunedDepth);
+    s.sigma.add(noise.y.sigma);
+    s.tuned_level.add(tuned.levels.y);
+    s.tuned_level_c.add(std::max(tuned.levels.cb, tuned.levels.cr));
+    s.tuned_depth.add(tuned.reach);
     keep_sampled_rows(s.previous, *image, s.step);
     s.has_previous = 1;
     return 1;
-}
-
-int median_noise(const ProbeState& s)
-{
-    std::int64_t total = 0;
-    for (const std::int64_t n : s.noise_samples)
-        total += n;
-    std::int64_t seen = 0;
-    for (int level = 0; level < kLevels; ++level) {
-        seen += s.noise_samples[level];
-        if (2 * seen >= total && total > 0)
-            return level;
-    }
-    return 0;
 }
 
 std::int64_t per_mille(std::int64_t part, std::int64_t whole)
@@ -152,7 +180,7 @@ std::int64_t per_mille(std::int64_t part, std::int64_t whole)
 }
 
 // The filters that restore a clip of this kind.
-void suggestion(const probe::Verdict& v, int noise, char* out, std::size_t size)
+void suggestion(const probe::Verdict& v, bool noisy, char* out, std::size_t size)
 {
     const char* field_order = v.order == probe::FieldOrder::bff ? ":field_order=1" : "";
     const char* structure = "";
@@ -171,22 +199,29 @@ void suggestion(const probe::Verdict& v, int noise, char* out, std::size_t size)
     case probe::Scan::mixed: structure = both; break;
     case probe::Scan::progressive: break;
     }
-    const char* denoise = noise >= kNoisy ? "-f dodavorad" : "";
+    char denoise[64] = "";
+    if (noisy)
+        std::snprintf(denoise, sizeof denoise, "-f dodavorad:tune,depth=%d", kTunedDepth);
     std::snprintf(out, size, "%s%s%s", structure, structure[0] != '\0' && denoise[0] != '\0' ? " " : "", denoise);
 }
 
 bool write_report(const Module* m, const ProbeState& s)
 {
     const probe::Verdict verdict = probe::classify(s.stats);
-    const int noise = median_noise(s);
+    const int noise = s.noise_samples.median();
+    const int sigma = s.sigma.median();
+    const int level = s.tuned_level.median();
     char suggest[192];
-    suggestion(verdict, noise, suggest, sizeof suggest);
+    suggestion(verdict, level > 0, suggest, sizeof suggest);
     char report[1024];
     std::snprintf(report, sizeof report,
                   "WIDTH=%d\nHEIGHT=%d\nFPS=%d\nFPS_DIV=%d\nFRAMES=%d\nSCAN=%s\nFIELD_ORDER=%s\nNOISE=%d\n"
+                  "SIGMA=%d.%02d\nTUNED=level=%d,level_c=%d,depth=%d\n"
                   "MOVING=%lld\nREPAIRABLE=%lld\nINTERLACED=%lld\nSUGGEST=%s\n",
                   m->width, m->height, m->fps, m->fps_div, m->frame_count, probe::scan_name(verdict.scan),
-                  probe::order_name(verdict.order), noise, static_cast<long long>(s.stats.moving()),
+                  probe::order_name(verdict.order), noise, sigma / dodavorad::kSigmaUnit,
+                  sigma % dodavorad::kSigmaUnit * 100 / dodavorad::kSigmaUnit, level, s.tuned_level_c.median(),
+                  s.tuned_depth.median(), static_cast<long long>(s.stats.moving()),
                   static_cast<long long>(per_mille(s.stats.repairable, s.stats.moving())),
                   static_cast<long long>(per_mille(s.stats.interlaced, s.stats.moving())), suggest);
     const int length = static_cast<int>(std::strlen(report));
@@ -215,12 +250,16 @@ int init(Module* m)
     Image444 sizing{};
     m->host.image444_init(&sizing, m->width, m->height, nullptr);
     const auto pixels = static_cast<std::size_t>(m->width) * static_cast<std::size_t>(m->height);
-    const std::size_t bytes = sizeof(ProbeState) + static_cast<std::size_t>(sizing.total_size) + pixels +
-                              dodavorad::detection_scratch_bytes(m->width);
+    const std::size_t meter_bytes = dodavorad::NoiseMeter::bytes(m->width, m->height);
+    const std::size_t bytes = sizeof(ProbeState) + meter_bytes + static_cast<std::size_t>(sizing.total_size) +
+                              pixels + dodavorad::detection_scratch_bytes(m->width);
     auto* block = static_cast<std::uint8_t*>(m->host.host_alloc(bytes, kName));
     auto* s = reinterpret_cast<ProbeState*>(block);
     *s = ProbeState{};
     std::uint8_t* p = block + sizeof(ProbeState);
+    // The meter's word sums first, where the block is aligned for them.
+    s->meter.lay_out(p, m->width, m->height);
+    p += meter_bytes;
     p = m->host.image444_init(&s->previous, m->width, m->height, p);
     s->mask = p;
     s->scratch = p + pixels;

@@ -166,7 +166,7 @@ probe_case() { # source rate filters scan order suggest
     fail "probe $3: $(echo "$got" | tr '\n' ' ')"
 }
 for noise in "" ",noise=alls=8:allf=t"; do
-  denoise=${noise:+ -f dodavorad}
+  denoise=${noise:+ -f dodavorad:tune,depth=3}
   probe_case film24.yuv 24000/1001 "null$noise" progressive none "${denoise# }"
   probe_case film24.yuv 24000/1001 "telecine=first_field=top$noise" telecined tff "-f vivezave$denoise"
   probe_case film24.yuv 24000/1001 "telecine=first_field=bottom$noise" telecined bff \
