@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/interpolate.h"
 #include "image/image.h"
 #include "image/resample.h"
 #include "modules/rodizirer/adaptive.h"
@@ -17,6 +18,8 @@
 #include "tools/sample/cartoon.h"
 
 using namespace rodizirer;
+using analysis::between;
+using analysis::smart_value;
 using Plane = std::vector<std::uint8_t>;
 
 namespace {

@@ -19,14 +19,4 @@ void deint_simple(std::uint8_t* dst, const std::uint8_t* src, int width, int hei
 // Marked pixels blended with their vertical neighbours (1/4, 1/2, 1/4).
 void deint_blend(std::uint8_t* dst, const std::uint8_t* src, int width, int height);
 
-// The edge-directed value for the pixel between above[x] and below[x]
-// (6 <= x <= width - 7).
-int smart_value(const std::uint8_t* above, const std::uint8_t* below, int x);
-
-// min(a, b) < t <= max(a, b).
-constexpr bool between(int t, int a, int b)
-{
-    return ((b - t) < 0) != ((a - t) < 0);
-}
-
 }  // namespace rodizirer

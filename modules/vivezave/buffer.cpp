@@ -56,7 +56,7 @@ void reset_phase(CineState& s)
 int pass_slot(CineState& s, int slot)
 {
     Module* m = s.module;
-    if (m->out_image(m, &s.frames[slot].image) == 0)
+    if (m->out_image(m, post_repair(s.post, s.frames[slot].image)) == 0)
         return 0;
     s.out_count += 1;
     s.passed += 1;

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/module.h"
+#include "modules/vivezave/post.h"
 
 namespace vivezave {
 
@@ -21,6 +22,8 @@ struct Settings {
     int ill_sens;
     int noise;
     int field_order;  // -1: the stream's, 0: top first, 1: bottom first
+    int post;         // rebuild the combed areas left after matching
+    int decimate;     // 0: match fields only, every frame kept
     int debug;
 };
 
@@ -56,6 +59,7 @@ struct CineState {
     int weak_pos;   // first peak seen while undecided, or -1
     int out_count;  // frames passed downstream
     Module* module; // the module whose out_image passes frames on
+    PostRepair post;
 
     std::span<CineFrame> slots() { return {frames, static_cast<std::size_t>(capacity)}; }
     CineFrame& at(int slot) { return frames[slot]; }

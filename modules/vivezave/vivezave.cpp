@@ -8,6 +8,7 @@
 
 #include "core/registry.h"
 #include "modules/common.h"
+#include "modules/vivezave/match.h"
 #include "modules/vivezave/measure.h"
 #include "modules/vivezave/register.h"
 #include "modules/vivezave/state.h"
@@ -75,6 +76,27 @@ void help_field_order(const ParamDesc* p, const HelpOps* ops)
                     "- bottom field first.");
 }
 
+void help_post(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->bool_param(p->name, "Rebuild the combed areas left after field matching",
+                    "Opt-in: a frame that still combs (60i titles or effects over the film,\n"
+                    "credits, an orphan field at an edit, a fade made on the video)\n"
+                    "gets only its combed areas rebuilt from the top field;\n"
+                    "every other pixel, and every frame that matched cleanly,\n"
+                    "leaves as it would without it.",
+                    p->def, nullptr, nullptr);
+}
+
+void help_decimate(const ParamDesc* p, const HelpOps* ops)
+{
+    ops->bool_param(p->name, "Drop one frame in five (inverse telecine)",
+                    "0 matches fields without dropping any frame, for progressive material\n"
+                    "whose fields are shifted by one (PAL 2:2, shifted 30p): each frame\n"
+                    "is rebuilt from the field pair that shows one picture, and the rate\n"
+                    "and the frame count stay as they are.",
+                    p->def, nullptr, nullptr);
+}
+
 void help_debug(const ParamDesc* p, const HelpOps* ops)
 {
     ops->bool_param(p->name, "Enable debug information", "", p->def, nullptr, nullptr);
@@ -89,6 +111,8 @@ constexpr ParamDesc kParams[] = {
     {"ill_sens", 4, offsetof(Settings, ill_sens), help_ill_sens},
     {"noise", 48, offsetof(Settings, noise), help_noise},
     {"field_order", -1, offsetof(Settings, field_order), help_field_order},
+    {"post", 0, offsetof(Settings, post), help_post},
+    {"decimate", 1, offsetof(Settings, decimate), help_decimate},
     {"debug", 0, offsetof(Settings, debug), help_debug},
     {nullptr, 0, 0, nullptr},
 };
@@ -220,12 +244,14 @@ int init(Module* m)
     Settings settings{};
     if (m->host.dulm_parse_args(&settings, m->args, kParams, kName) == 0)
         return 0;
-    modules::as_switch(settings.debug);
+    modules::as_switches(settings.debug, settings.post, settings.decimate);
     if (settings.field_order < -1 || settings.field_order > 1) {
         m->host.log_error("[%s] Error: Unknown field order: field_order=%d (allowed: -1, 0, 1)!\n", kName,
                           settings.field_order);
         return 0;
     }
+    if (settings.decimate == 0)
+        return init_matching(m, settings);
     const int depth = buffer_depth(m, settings);
     if (depth == 0)
         return 0;
@@ -235,8 +261,9 @@ int init(Module* m)
     m->host.image444_init(&sizing, m->width, m->height, nullptr);
     const auto frame_bytes = static_cast<std::size_t>(sizing.total_size);
     std::size_t bytes = 0;
+    const std::size_t post_bytes = post_repair_bytes(m, settings.post != 0);
     if (__builtin_mul_overflow(frame_bytes + sizeof(CineFrame), static_cast<std::size_t>(capacity), &bytes) ||
-        __builtin_add_overflow(bytes, sizeof(CineState), &bytes)) {
+        __builtin_add_overflow(bytes, sizeof(CineState) + post_bytes, &bytes)) {
         m->host.log_error("[%s] Error: Buffer of %d frames of %dx%d is too large!\n", kName, capacity, m->width,
                           m->height);
         return 0;
@@ -257,6 +284,7 @@ int init(Module* m)
         pixels = m->host.image444_init(&frame.image, m->width, m->height, pixels);
         frame.ill = 0;
     }
+    post_repair_init(s->post, m, settings.post != 0, settings.noise, pixels);
     s->cine_hi = settings.cine_hi;
     s->cine_lo = settings.cine_lo;
     s->cine_huge = settings.cine_huge;

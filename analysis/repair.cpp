@@ -1,0 +1,227 @@
+#include "analysis/repair.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "analysis/interpolate.h"
+
+namespace analysis {
+
+namespace {
+
+struct Geometry {
+    int width;
+    int height;
+    int blocks_x;
+    int blocks_y;
+};
+
+Geometry geometry(int width, int height)
+{
+    return {width, height, (width + kRepairBlockWidth - 1) / kRepairBlockWidth,
+            (height + kRepairBlockRows - 1) / kRepairBlockRows};
+}
+
+// Scratch layout: combed pixel counts per block, the blocks next to a
+// combed one, and one mark byte per pixel of a rebuilt row.
+struct Scratch {
+    std::uint8_t* counts;
+    std::uint8_t* near_area;
+    std::uint8_t* marks;
+};
+
+Scratch split(const Geometry& g, std::uint8_t* memory)
+{
+    const auto blocks = static_cast<std::size_t>(g.blocks_x) * static_cast<std::size_t>(g.blocks_y);
+    return {memory, memory + blocks, memory + 2 * blocks};
+}
+
+std::array<const std::uint8_t*, 3> rows_at(const Image444& img, int y)
+{
+    const auto offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width);
+    return {img.y + offset, img.cb + offset, img.cr + offset};
+}
+
+// The four-row test of one row group (rows y ... y+3) added into the
+// block counts of its block row: the rows alternate (each middle row lies
+// beyond both of its neighbours) by more than the threshold at every step.
+// Luma only: full-size chroma rebuilt from interlaced 4:2:0 alternates by
+// itself at every horizontal colour edge.
+int count_area_row(const Image444& f, int y, int threshold, std::uint8_t* counts)
+{
+    const auto w = static_cast<std::size_t>(f.width);
+    const std::uint8_t* r0 = f.y + static_cast<std::size_t>(y) * w;
+    const std::uint8_t* r1 = r0 + w;
+    const std::uint8_t* r2 = r1 + w;
+    const std::uint8_t* r3 = r2 + w;
+    int total = 0;
+    for (int x0 = 0; x0 < f.width; x0 += kRepairBlockWidth) {
+        const int end = std::min(x0 + kRepairBlockWidth, f.width);
+        int count = 0;
+        for (int x = x0; x < end; ++x) {
+            const int a = r0[x] - r1[x];
+            const int b = r2[x] - r1[x];
+            const int c = r3[x] - r2[x];
+            const bool alternate = (a * b >= -3) & (b * c <= 3) & (a * a > threshold) & (b * b > threshold) &
+                                   (c * c > threshold);
+            // Each field smooth on its own: the step between the fields
+            // is far larger than the change down either field.
+            const int even_step = r2[x] - r0[x];
+            const int odd_step = r3[x] - r1[x];
+            const int smallest = std::min({a * a, b * b, c * c});
+            const bool fields_smooth = 4 * even_step * even_step < smallest && 4 * odd_step * odd_step < smallest;
+            count += alternate & fields_smooth;
+        }
+        counts[x0 / kRepairBlockWidth] = static_cast<std::uint8_t>(counts[x0 / kRepairBlockWidth] + count);
+        total += count;
+    }
+    return total;
+}
+
+// Marks the pixels of the odd row `own` that stand out of the rows `above`
+// and `below` by more than the threshold (luma), in the blocks next to a
+// combed area; `floor` is the lowest product of the two differences that
+// still counts as standing out to one side.
+void mark_row(const std::uint8_t* above, const std::uint8_t* own, const std::uint8_t* below, int width,
+              int threshold, int floor, const std::uint8_t* near_area, std::uint8_t* marks)
+{
+    for (int x = 0; x < width; ++x) {
+        const int a = above[x] - own[x];
+        const int b = below[x] - own[x];
+        const bool stands_out = (a * b > floor) & (a * a > threshold) & (b * b > threshold);
+        marks[x] = static_cast<std::uint8_t>(stands_out && near_area[x / kRepairBlockWidth] != 0);
+    }
+}
+
+// Widens every marked run of the row by `grow` columns at each end.
+void grow_row(std::uint8_t* marks, int width, int grow)
+{
+    if (grow <= 0)
+        return;
+    // Distance to the nearest mark on the right, then on the left.
+    int next = width + grow + 1;
+    for (int x = width - 1; x >= 0; --x) {
+        if (marks[x] == 1)
+            next = x;
+        else if (next - x <= grow)
+            marks[x] = 2;
+    }
+    int last = -grow - 1;
+    for (int x = 0; x < width; ++x) {
+        if (marks[x] == 1)
+            last = x;
+        else if (x - last <= grow)
+            marks[x] = 2;
+    }
+}
+
+const std::uint8_t* luma_row(const Image444& img, int y)
+{
+    return img.y + static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width);
+}
+
+// The marked pixels of odd row y rebuilt from the top field around it, in
+// every plane: along edges where it finds them, and where the row above is
+// a line of its own (standing out of the top-field rows above and below
+// it, as thin strokes of titles do at field height) by extending that line
+// down, so that it stays a line two rows high instead of a lone bright or
+// dark row.
+void rebuild_row(const Image444& frame, Image444& out, int y, int threshold, const std::uint8_t* marks)
+{
+    const int w = frame.width;
+    const auto above = rows_at(frame, y - 1);
+    const auto below = rows_at(frame, y + 1);
+    const std::uint8_t* over = y >= 3 ? luma_row(frame, y - 3) : nullptr;
+    const auto offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+    std::array<std::uint8_t*, 3> planes = {out.y + offset, out.cb + offset, out.cr + offset};
+    for (int x = 0; x < w; ++x) {
+        if (marks[x] == 0)
+            continue;
+        bool line_above = false;
+        if (over != nullptr) {
+            const int up = over[x] - above[0][x];
+            const int down = below[0][x] - above[0][x];
+            line_above = up * down > 0 && up * up > threshold && down * down > threshold;
+        }
+        const bool border = x < 6 || x > w - 7;
+        for (std::size_t k = 0; k < 3; ++k) {
+            int value = above[k][x];
+            if (!line_above)
+                value = border ? average(above[k][x], below[k][x]) : smart_value(above[k], below[k], x);
+            planes[k][x] = static_cast<std::uint8_t>(value);
+        }
+    }
+}
+
+}  // namespace
+
+std::size_t repair_scratch_bytes(int width, int height)
+{
+    const Geometry g = geometry(width, height);
+    return 2 * static_cast<std::size_t>(g.blocks_x) * static_cast<std::size_t>(g.blocks_y) +
+           static_cast<std::size_t>(width);
+}
+
+bool repair_combed_areas(const Image444& frame, Image444& out, const RepairLimits& limits, std::uint8_t* scratch)
+{
+    const Geometry g = geometry(frame.width, frame.height);
+    const Scratch s = split(g, scratch);
+    const auto blocks = static_cast<std::size_t>(g.blocks_x) * static_cast<std::size_t>(g.blocks_y);
+    std::memset(s.counts, 0, blocks);
+    int total = 0;
+    for (int y = 0; y + 3 < frame.height; y += 2)
+        total += count_area_row(frame, y, limits.area_threshold,
+                                s.counts + static_cast<std::size_t>(y / kRepairBlockRows) * g.blocks_x);
+    if (total < limits.area_minimum)
+        return false;
+
+    // Combed areas, and the blocks around them where their edges may lie.
+    std::memset(s.near_area, 0, blocks);
+    bool any = false;
+    for (int by = 0; by < g.blocks_y; ++by) {
+        for (int bx = 0; bx < g.blocks_x; ++bx) {
+            if (s.counts[static_cast<std::size_t>(by * g.blocks_x + bx)] < limits.area_minimum)
+                continue;
+            any = true;
+            for (int ny = std::max(by - 1, 0); ny <= std::min(by + 1, g.blocks_y - 1); ++ny)
+                for (int nx = std::max(bx - 1, 0); nx <= std::min(bx + 1, g.blocks_x - 1); ++nx)
+                    s.near_area[static_cast<std::size_t>(ny * g.blocks_x + nx)] = 1;
+        }
+    }
+    if (!any)
+        return false;
+
+    out.interlaced = frame.interlaced;
+    const auto plane = static_cast<std::size_t>(frame.size);
+    std::memcpy(out.y, frame.y, plane);
+    std::memcpy(out.cb, frame.cb, plane);
+    std::memcpy(out.cr, frame.cr, plane);
+    const int h = frame.height;
+    for (int y = 1; y < h; y += 2) {
+        const std::uint8_t* near_area = s.near_area + static_cast<std::size_t>(y / kRepairBlockRows) * g.blocks_x;
+        if (y + 1 < h) {
+            mark_row(luma_row(frame, y - 1), luma_row(frame, y), luma_row(frame, y + 1), frame.width,
+                     limits.pixel_threshold, -4, near_area, s.marks);
+            grow_row(s.marks, frame.width, limits.grow);
+            rebuild_row(frame, out, y, limits.pixel_threshold, s.marks);
+        } else {
+            // The last row has no row below: where it stands out of the even
+            // row above it (that row lying beyond the row above it too), the
+            // even row is doubled.
+            mark_row(luma_row(frame, y - 2), luma_row(frame, y - 1), luma_row(frame, y), frame.width,
+                     limits.pixel_threshold, 0, near_area, s.marks);
+            grow_row(s.marks, frame.width, limits.grow);
+            const auto offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width);
+            const auto src = rows_at(frame, y - 1);
+            std::uint8_t* planes[3] = {out.y + offset, out.cb + offset, out.cr + offset};
+            for (std::size_t k = 0; k < 3; ++k)
+                for (int x = 0; x < frame.width; ++x)
+                    if (s.marks[x] != 0)
+                        planes[k][x] = src[k][x];
+        }
+    }
+    return true;
+}
+
+}  // namespace analysis

@@ -1,0 +1,35 @@
+// Repair of the combed areas left in a frame: areas where the two fields
+// plainly disagree (rows alternating over four lines in blocks of the
+// frame) get the pixels that stand out of them rebuilt from the top field,
+// with edge-directed interpolation; the rest of the frame stays as it was.
+// Frames without such areas are not touched at all.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "image/image.h"
+
+namespace analysis {
+
+// Blocks in which combed pixels are counted: whole row groups (two line
+// pairs per four rows), so a block never mixes half a field.
+inline constexpr int kRepairBlockWidth = 16;
+inline constexpr int kRepairBlockRows = 8;
+
+struct RepairLimits {
+    int area_threshold;   // 16 x noise of the four-row test that finds combed areas
+    int area_minimum;     // combed pixels a block needs to be a combed area
+    int pixel_threshold;  // 16 x noise of the three-row test of the pixels rebuilt
+    int grow;             // columns added at each side of the rebuilt runs
+};
+
+// Work memory repair_combed_areas needs for frames of width x height.
+std::size_t repair_scratch_bytes(int width, int height);
+
+// Whether `frame` has combed areas. When it has, `out` (same geometry)
+// receives the frame with the odd rows of those areas rebuilt; when it has
+// none, `out` is left alone.
+bool repair_combed_areas(const Image444& frame, Image444& out, const RepairLimits& limits, std::uint8_t* scratch);
+
+}  // namespace analysis
