@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "analysis/interpolate.h"
 
@@ -29,12 +30,16 @@ struct Scratch {
     std::uint8_t* counts;
     std::uint8_t* near_area;
     std::uint8_t* marks;
+    std::uint8_t* flags;
+    std::uint8_t* previous_flags;
 };
 
 Scratch split(const Geometry& g, std::uint8_t* memory)
 {
     const auto blocks = static_cast<std::size_t>(g.blocks_x) * static_cast<std::size_t>(g.blocks_y);
-    return {memory, memory + blocks, memory + 2 * blocks};
+    const auto w = static_cast<std::size_t>(g.width);
+    std::uint8_t* rows = memory + 2 * blocks;
+    return {memory, memory + blocks, rows, rows + w, rows + 2 * w};
 }
 
 std::array<const std::uint8_t*, 3> rows_at(const Image444& img, int y)
@@ -43,36 +48,43 @@ std::array<const std::uint8_t*, 3> rows_at(const Image444& img, int y)
     return {img.y + offset, img.cb + offset, img.cr + offset};
 }
 
-// The four-row test of one row group (rows y ... y+3) added into the
-// block counts of its block row: the rows alternate (each middle row lies
-// beyond both of its neighbours) by more than the threshold at every step.
+// The four-row test of one row group (rows y ... y+3): the rows alternate
+// (each middle row lies beyond both of its neighbours) by more than the
+// threshold at every step, while each field on its own changes far less.
 // Luma only: full-size chroma rebuilt from interlaced 4:2:0 alternates by
-// itself at every horizontal colour edge.
-int count_area_row(const Image444& f, int y, int threshold, std::uint8_t* counts)
+// itself at every horizontal colour edge. One flag per pixel into `flags`.
+void alternate_row(const Image444& f, int y, int threshold, std::uint8_t* flags)
 {
     const auto w = static_cast<std::size_t>(f.width);
     const std::uint8_t* r0 = f.y + static_cast<std::size_t>(y) * w;
     const std::uint8_t* r1 = r0 + w;
     const std::uint8_t* r2 = r1 + w;
     const std::uint8_t* r3 = r2 + w;
+    for (std::size_t x = 0; x < w; ++x) {
+        const int a = r0[x] - r1[x];
+        const int b = r2[x] - r1[x];
+        const int c = r3[x] - r2[x];
+        const bool alternate =
+            (a * b >= -3) & (b * c <= 3) & (a * a > threshold) & (b * b > threshold) & (c * c > threshold);
+        const int even_step = r2[x] - r0[x];
+        const int odd_step = r3[x] - r1[x];
+        const int smallest = std::min({a * a, b * b, c * c});
+        const bool fields_smooth = 4 * even_step * even_step < smallest && 4 * odd_step * odd_step < smallest;
+        flags[x] = static_cast<std::uint8_t>(alternate & fields_smooth);
+    }
+}
+
+// Pixels flagged in two row groups in a row (six rows alternating: a
+// combed edge, not a speck of fine texture), counted per block; returns
+// their number.
+int count_area_row(const std::uint8_t* flags, const std::uint8_t* previous, int width, std::uint8_t* counts)
+{
     int total = 0;
-    for (int x0 = 0; x0 < f.width; x0 += kRepairBlockWidth) {
-        const int end = std::min(x0 + kRepairBlockWidth, f.width);
+    for (int x0 = 0; x0 < width; x0 += kRepairBlockWidth) {
+        const int end = std::min(x0 + kRepairBlockWidth, width);
         int count = 0;
-        for (int x = x0; x < end; ++x) {
-            const int a = r0[x] - r1[x];
-            const int b = r2[x] - r1[x];
-            const int c = r3[x] - r2[x];
-            const bool alternate = (a * b >= -3) & (b * c <= 3) & (a * a > threshold) & (b * b > threshold) &
-                                   (c * c > threshold);
-            // Each field smooth on its own: the step between the fields
-            // is far larger than the change down either field.
-            const int even_step = r2[x] - r0[x];
-            const int odd_step = r3[x] - r1[x];
-            const int smallest = std::min({a * a, b * b, c * c});
-            const bool fields_smooth = 4 * even_step * even_step < smallest && 4 * odd_step * odd_step < smallest;
-            count += alternate & fields_smooth;
-        }
+        for (int x = x0; x < end; ++x)
+            count += flags[x] & previous[x];
         counts[x0 / kRepairBlockWidth] = static_cast<std::uint8_t>(counts[x0 / kRepairBlockWidth] + count);
         total += count;
     }
@@ -160,7 +172,7 @@ std::size_t repair_scratch_bytes(int width, int height)
 {
     const Geometry g = geometry(width, height);
     return 2 * static_cast<std::size_t>(g.blocks_x) * static_cast<std::size_t>(g.blocks_y) +
-           static_cast<std::size_t>(width);
+           3 * static_cast<std::size_t>(width);
 }
 
 bool repair_combed_areas(const Image444& frame, Image444& out, const RepairLimits& limits, std::uint8_t* scratch)
@@ -170,9 +182,15 @@ bool repair_combed_areas(const Image444& frame, Image444& out, const RepairLimit
     const auto blocks = static_cast<std::size_t>(g.blocks_x) * static_cast<std::size_t>(g.blocks_y);
     std::memset(s.counts, 0, blocks);
     int total = 0;
-    for (int y = 0; y + 3 < frame.height; y += 2)
-        total += count_area_row(frame, y, limits.area_threshold,
-                                s.counts + static_cast<std::size_t>(y / kRepairBlockRows) * g.blocks_x);
+    std::uint8_t* flags = s.flags;
+    std::uint8_t* previous = s.previous_flags;
+    for (int y = 0; y + 3 < frame.height; y += 2) {
+        alternate_row(frame, y, limits.area_threshold, flags);
+        if (y > 0)
+            total += count_area_row(flags, previous, frame.width,
+                                    s.counts + static_cast<std::size_t>(y / kRepairBlockRows) * g.blocks_x);
+        std::swap(flags, previous);
+    }
     if (total < limits.area_minimum)
         return false;
 

@@ -11,8 +11,13 @@ namespace vivezave {
 
 namespace {
 
+// With the post-processing on, a frame is never swapped for a neighbour:
+// it keeps its own picture and its combed areas are rebuilt on the way out
+// (a 60i title over the film combs every frame it covers).
 void replace_frame(CineState& s, int dst, int src, int c)
 {
+    if (s.post.enabled != 0)
+        return;
     if (s.debug != 0)
         trace_line(s, "REPLACE: ill[%d]=%d(%lld) BY ill[%d]=%d(%lld)\n", dst, s.ill(dst),
                    static_cast<long long>(scaled(s.ill(dst), c)), src, s.ill(src),
@@ -46,7 +51,9 @@ Outcome recombine_pair(CineState& s, int a, int c)
         if (s.debug != 0)
             trace_line(s, "BAD IVTC: ill[%d]=%d(%lld)\n", a, merged, static_cast<long long>(scaled(merged, c)));
         int source = -1;
-        if (a + 2 < s.count && s.ill(a + 2) < merged)
+        if (s.post.enabled != 0)
+            source = -1;
+        else if (a + 2 < s.count && s.ill(a + 2) < merged)
             source = a + 2;
         else if (a > 0 && s.ill(a - 1) < merged)
             source = a - 1;
