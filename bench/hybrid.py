@@ -161,7 +161,7 @@ class Clips:
         test = self.film("testsrc2", 40, "e-test")
         faded = self.crossfade(pan, test, 12, FILM_RATE, "e-faded")
         first_film = self.cat([cartoon, mandel, still, faded], "e-film1")
-        second_film = self.film("cellauto", 40, "e-film2")
+        second_film = self.film("cartoon", 40, "e-film2", "30000/1001")
         t1 = self.telecine(first_film, "e-tele1")
         t2 = self.telecine(second_film, "e-tele2")
         # Four cuts after telecine: one frame, two frames, one, three.

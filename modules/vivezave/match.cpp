@@ -134,7 +134,7 @@ int init_matching(Module* m, const Settings& settings)
     for (Image444& slot : s->held)
         pixels = m->host.image444_init(&slot, m->width, m->height, pixels);
     pixels = m->host.image444_init(&s->woven, m->width, m->height, pixels);
-    post_repair_init(s->post, m, settings.post != 0, settings.noise, pixels);
+    post_repair_init(s->post, m, settings.post != 0, pixels);
     s->count = 0;
     s->first = 0;
     s->settled = Match::own;

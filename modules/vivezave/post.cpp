@@ -12,6 +12,10 @@ namespace {
 // a few pixels a field many more; lone alternating pixels of a drawing do
 // not reach it.
 constexpr int kAreaMinimum = 8;
+// Steps of those alternations: above the deinterlacer's default noise
+// level, so that a fade made on the video (two fields a few levels apart)
+// counts; the fields must each be far smoother than that.
+constexpr int kAreaNoise = 10;
 // The pixels rebuilt in and around a combed area stand out of both lines
 // around them by more than the deinterlacer's default noise level.
 constexpr int kPixelNoise = 8;
@@ -28,10 +32,10 @@ std::size_t post_repair_bytes(const Module* m, bool enabled)
     return static_cast<std::size_t>(sizing.total_size) + analysis::repair_scratch_bytes(m->width, m->height);
 }
 
-void post_repair_init(PostRepair& post, const Module* m, bool enabled, int noise, std::uint8_t* memory)
+void post_repair_init(PostRepair& post, const Module* m, bool enabled, std::uint8_t* memory)
 {
     post.enabled = enabled ? 1 : 0;
-    post.limits = {modules::comb_threshold(noise), kAreaMinimum, modules::comb_threshold(kPixelNoise), kGrow};
+    post.limits = {modules::comb_threshold(kAreaNoise), kAreaMinimum, modules::comb_threshold(kPixelNoise), kGrow};
     post.repaired = {};
     post.scratch = nullptr;
     if (!enabled)

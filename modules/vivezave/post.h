@@ -22,7 +22,7 @@ struct PostRepair {
 std::size_t post_repair_bytes(const Module* m, bool enabled);
 
 // Sets up the post-processing on `memory` (post_repair_bytes of it).
-void post_repair_init(PostRepair& post, const Module* m, bool enabled, int noise, std::uint8_t* memory);
+void post_repair_init(PostRepair& post, const Module* m, bool enabled, std::uint8_t* memory);
 
 // The frame to pass downstream: `frame` itself, or its repaired copy.
 Image444* post_repair(PostRepair& post, Image444& frame);

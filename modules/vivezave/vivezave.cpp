@@ -284,7 +284,7 @@ int init(Module* m)
         pixels = m->host.image444_init(&frame.image, m->width, m->height, pixels);
         frame.ill = 0;
     }
-    post_repair_init(s->post, m, settings.post != 0, settings.noise, pixels);
+    post_repair_init(s->post, m, settings.post != 0, pixels);
     s->cine_hi = settings.cine_hi;
     s->cine_lo = settings.cine_lo;
     s->cine_huge = settings.cine_huge;
