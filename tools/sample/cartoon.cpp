@@ -182,6 +182,11 @@ Frame film_frame(const ClipOptions& o, int film)
     return picture_at(o, static_cast<std::int64_t>(film) * 5 * o.fps_div, static_cast<std::int64_t>(4) * o.fps);
 }
 
+Frame shifted_picture(const ClipOptions& o, int index)
+{
+    return picture_at(o, static_cast<std::int64_t>(index) * o.fps_div, o.fps);
+}
+
 Frame clip_frame(const ClipOptions& o, int index)
 {
     Frame f(o.width, o.height);
@@ -193,6 +198,12 @@ Frame clip_frame(const ClipOptions& o, int index)
         const int top = film_index(o, index, 0);
         const int bottom = film_index(o, index, 1);
         f = top == bottom ? film_frame(o, top) : weave(film_frame(o, top), film_frame(o, bottom));
+        break;
+    }
+    case Mode::shifted: {
+        const Frame earlier = shifted_picture(o, index - 1);
+        const Frame later = shifted_picture(o, index);
+        f = o.bottom_first ? weave(later, earlier) : weave(earlier, later);
         break;
     }
     case Mode::interlaced: {

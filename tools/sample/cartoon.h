@@ -27,6 +27,8 @@ enum class Mode {
     progressive,  // one picture per frame
     telecine,     // 3:2 pulldown of a film at 4/5 of the frame rate
     interlaced,   // fields woven from a sequence at twice the frame rate
+    shifted,      // progressive pictures one field late: each spans the second
+                  // field of a frame and the first field of the next
 };
 
 struct ClipOptions {
@@ -55,6 +57,10 @@ Frame picture_at(const ClipOptions& options, std::int64_t num, std::int64_t den)
 // field of stream frame `index`, and the film picture itself.
 int film_index(const ClipOptions& options, int index, int field);
 Frame film_frame(const ClipOptions& options, int film);
+
+// The progressive picture `index` (from 0) of a shifted clip, whose
+// second field in time is that of stream frame `index`.
+Frame shifted_picture(const ClipOptions& options, int index);
 
 // Weaves the top field of `top` and the bottom field of `bottom`.
 Frame weave(const Frame& top, const Frame& bottom);

@@ -28,7 +28,9 @@ constexpr const char* kHelp =
     "    first: frames AA BB BC CD DD. PHASE 0..4 skips that many frames of\n"
     "    the pattern at the start (default 0).\n"
     "--interlace - weave fields from a sequence at twice the rate, top field first.\n"
-    "--bottom-first - telecine and interlacing with the bottom field first.\n"
+    "--shift - progressive pictures with the fields shifted by one: the first\n"
+    "    field of each frame shows the picture before (PAL 2:2 made wrong).\n"
+    "--bottom-first - telecine, interlacing and shifting with the bottom field first.\n"
     "--noise N - add seeded noise of up to N levels (default 0, at most 64).\n"
     "--seed N - seed of the noise (default 1).\n"
     "--cut N - cut to a second scene at frame N, counted from 0 (default: none).\n"
@@ -86,6 +88,8 @@ cartoon::ClipOptions parse(int argc, char** argv)
             o.phase = number("--telecine", argv[i] + 11, 0, 4);
         } else if (std::strcmp(argv[i], "--interlace") == 0) {
             o.mode = cartoon::Mode::interlaced;
+        } else if (std::strcmp(argv[i], "--shift") == 0) {
+            o.mode = cartoon::Mode::shifted;
         } else if (std::strcmp(argv[i], "--bottom-first") == 0) {
             o.bottom_first = true;
         } else if ((v = option_value("--size", argc, argv, i)) != nullptr) {
