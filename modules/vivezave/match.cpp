@@ -87,11 +87,7 @@ int emit(Module* m, MatchState& s, Image444& cur, const Image444* next)
 int process_image(Module* m, Image444* image)
 {
     MatchState& s = state_of(m);
-    if (image->interlaced == 0 && s.warned == 0) {
-        m->host.log_warning("[%s] Warning: Input frame marked as progressive, processing may be inaccurate!\n",
-                            kName);
-        s.warned = 1;
-    }
+    warn_if_progressive(m, *image, s.warned);
     const int slot = (s.first + s.count) % 2;
     m->host.image_copy(&s.held[static_cast<std::size_t>(slot)], image);
     s.count += 1;

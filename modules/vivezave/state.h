@@ -66,6 +66,15 @@ struct CineState {
     int ill(int slot) const { return frames[slot].ill; }
 };
 
+// Both modes warn once per module when frames come marked progressive.
+inline void warn_if_progressive(const Module* m, const Image444& image, int& warned)
+{
+    if (image.interlaced != 0 || warned != 0)
+        return;
+    m->host.log_warning("[%s] Warning: Input frame marked as progressive, processing may be inaccurate!\n", kName);
+    warned = 1;
+}
+
 // Host operations shared by every instance (all modules carry the same
 // table; the last set-up stores them).
 struct SharedHost {

@@ -130,11 +130,7 @@ CineState& state_of(Module* m)
 int process_image(Module* m, Image444* image)
 {
     CineState& s = state_of(m);
-    if (image->interlaced == 0 && s.progressive_warned == 0) {
-        m->host.log_warning("[%s] Warning: Input frame marked as progressive, processing may be inaccurate!\n",
-                            kName);
-        s.progressive_warned = 1;
-    }
+    warn_if_progressive(m, *image, s.progressive_warned);
     CineFrame& slot = s.at(s.count);
     shared_host.image_copy(&slot.image, image);
     slot.ill = measure_ill(*image, *image, s.noise);
