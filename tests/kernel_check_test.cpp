@@ -16,6 +16,7 @@
 #include "modules/dodavorad/spatial.h"
 #include "modules/rodizirer/dsp.h"
 #include "modules/vivezave/comb_dsp.h"
+#include "analysis/repair/dsp.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 // Adding an entry to a table without checking it here fails to compile.
 static_assert(sizeof(resample::ResampleDsp) == 10 * sizeof(void*));
 static_assert(sizeof(vivezave::CombDsp) == 1 * sizeof(void*));
+static_assert(sizeof(analysis::RepairDsp) == 1 * sizeof(void*));
 static_assert(sizeof(rodizirer::DeintDsp) == 5 * sizeof(void*));
 static_assert(sizeof(dodavorad::DenoiseDsp) == 9 * sizeof(void*));
 
@@ -171,6 +173,51 @@ TEST_P(KernelCheck, CombCount)
             }
         }
     }
+}
+
+// ---- Area search of the combed-area repair ----
+
+TEST_P(KernelCheck, RepairAreaSearch)
+{
+    analysis::RepairDsp ref{};
+    analysis::RepairDsp dsp{};
+    analysis::repair_dsp_init(ref, cpu::Isa::generic);
+    analysis::repair_dsp_init(dsp, isa());
+    int counted = 0;
+    for (const int w : kWidths) {
+        const auto n = static_cast<std::size_t>(w);
+        // Columns that alternate over the four rows by steps up to 80 with
+        // small changes down each field, among plain cartoon columns.
+        Bytes rows = random_bytes(4 * n, 20);
+        for (std::size_t x = 0; x < n; ++x) {
+            if (next() % 2 != 0)
+                continue;
+            const int base = static_cast<int>(next() % 256);
+            const int step = static_cast<int>(next() % 81) * (next() % 2 != 0 ? 1 : -1);
+            const int values[4] = {base, base + step, base + static_cast<int>(next() % 9) - 4,
+                                   base + step + static_cast<int>(next() % 9) - 4};
+            for (std::size_t r = 0; r < 4; ++r)
+                rows[r * n + x] = static_cast<std::uint8_t>(std::clamp(values[r], 0, 255));
+        }
+        const analysis::AreaRows r{rows.data(), rows.data() + n, rows.data() + 2 * n, rows.data() + 3 * n};
+        for (const int step : {-1, 0, 12, 40, 255, 300}) {
+            Bytes history(n);
+            for (auto& h : history)
+                h = static_cast<std::uint8_t>(next() % 4);
+            Bytes counts((n + 15) / 16);
+            for (auto& c : counts)
+                c = static_cast<std::uint8_t>(next() % 8);
+            Bytes history_got = history;
+            Bytes counts_got = counts;
+            const int expected = ref.area_row(r, w, step, history.data(), counts.data());
+            const int got = dsp.area_row(r, w, step, history_got.data(), counts_got.data());
+            ASSERT_EQ(got, expected) << "area_row width " << w << " step " << step << at();
+            ASSERT_EQ(history_got, history) << "area_row history width " << w << " step " << step << at();
+            ASSERT_EQ(counts_got, counts) << "area_row counts width " << w << " step " << step << at();
+            counted += expected;
+        }
+    }
+    EXPECT_GT(counted, 0) << "the rows never alternated: the check proves nothing";
 }
 
 // ---- Deinterlacer ----

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/repair.h"
+#include "analysis/repair/repair.h"
 #include "image/image.h"
 #include "tests/support/run.h"
 #include "tools/judge/judge.h"
@@ -190,7 +190,7 @@ struct RepairFrame {
 
 TEST(RepairCombedAreas, RebuildsOnlyTheCombedBox)
 {
-    const analysis::RepairLimits limits{160, 8, 128, 2};
+    const analysis::RepairLimits limits{12, 8, 11, 2};
     RepairFrame still(0);
     RepairFrame out(0);
     std::vector<std::uint8_t> scratch(analysis::repair_scratch_bytes(96, 64));

@@ -1,24 +1,22 @@
 #include "modules/vivezave/post.h"
 
-#include "modules/common.h"
-
 namespace vivezave {
 
 namespace {
 
-// Pixels of a 16 x 8 block (32 positions of each of its four row groups'
-// rows) that must alternate plainly before the block counts as combed: a
-// moving edge of one pixel per field crossing the block gives four, one of
-// a few pixels a field many more; lone alternating pixels of a drawing do
-// not reach it.
+// Combed pixels (flagged in two row groups in a row) a 16 x 8 block needs
+// to count as a combed area: a moving edge of one pixel per field crossing
+// the block gives four, one of a few pixels a field many more; lone
+// alternating pixels of a drawing do not reach it.
 constexpr int kAreaMinimum = 8;
-// Steps of those alternations: above the deinterlacer's default noise
-// level, so that a fade made on the video (two fields a few levels apart)
-// counts; the fields must each be far smoother than that.
-constexpr int kAreaNoise = 10;
+// Steps of those alternations: 13 levels and more, so that a fade made on
+// the video (two fields a few levels apart) counts; each field must change
+// less than half as much on its own.
+constexpr int kAreaStep = 12;
 // The pixels rebuilt in and around a combed area stand out of both lines
-// around them by more than the deinterlacer's default noise level.
-constexpr int kPixelNoise = 8;
+// around them by 12 levels and more (the deinterlacer's default noise
+// level).
+constexpr int kPixelStep = 11;
 constexpr int kGrow = 2;
 
 }  // namespace
@@ -35,7 +33,7 @@ std::size_t post_repair_bytes(const Module* m, bool enabled)
 void post_repair_init(PostRepair& post, const Module* m, bool enabled, std::uint8_t* memory)
 {
     post.enabled = enabled ? 1 : 0;
-    post.limits = {modules::comb_threshold(kAreaNoise), kAreaMinimum, modules::comb_threshold(kPixelNoise), kGrow};
+    post.limits = {kAreaStep, kAreaMinimum, kPixelStep, kGrow};
     post.repaired = {};
     post.scratch = nullptr;
     if (!enabled)

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "analysis/repair.h"
+#include "analysis/repair/repair.h"
 #include "core/module.h"
 
 namespace vivezave {

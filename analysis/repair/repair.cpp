@@ -1,11 +1,12 @@
-#include "analysis/repair.h"
+#include "analysis/repair/repair.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "analysis/interpolate.h"
+#include "analysis/repair/dsp.h"
 
 namespace analysis {
 
@@ -30,8 +31,7 @@ struct Scratch {
     std::uint8_t* counts;
     std::uint8_t* near_area;
     std::uint8_t* marks;
-    std::uint8_t* flags;
-    std::uint8_t* previous_flags;
+    std::uint8_t* history;  // the area search's flags of the last two row groups
 };
 
 Scratch split(const Geometry& g, std::uint8_t* memory)
@@ -39,7 +39,7 @@ Scratch split(const Geometry& g, std::uint8_t* memory)
     const auto blocks = static_cast<std::size_t>(g.blocks_x) * static_cast<std::size_t>(g.blocks_y);
     const auto w = static_cast<std::size_t>(g.width);
     std::uint8_t* rows = memory + 2 * blocks;
-    return {memory, memory + blocks, rows, rows + w, rows + 2 * w};
+    return {memory, memory + blocks, rows, rows + w};
 }
 
 std::array<const std::uint8_t*, 3> rows_at(const Image444& img, int y)
@@ -48,60 +48,16 @@ std::array<const std::uint8_t*, 3> rows_at(const Image444& img, int y)
     return {img.y + offset, img.cb + offset, img.cr + offset};
 }
 
-// The four-row test of one row group (rows y ... y+3): the rows alternate
-// (each middle row lies beyond both of its neighbours) by more than the
-// threshold at every step, while each field on its own changes far less.
-// Luma only: full-size chroma rebuilt from interlaced 4:2:0 alternates by
-// itself at every horizontal colour edge. One flag per pixel into `flags`.
-void alternate_row(const Image444& f, int y, int threshold, std::uint8_t* flags)
-{
-    const auto w = static_cast<std::size_t>(f.width);
-    const std::uint8_t* r0 = f.y + static_cast<std::size_t>(y) * w;
-    const std::uint8_t* r1 = r0 + w;
-    const std::uint8_t* r2 = r1 + w;
-    const std::uint8_t* r3 = r2 + w;
-    for (std::size_t x = 0; x < w; ++x) {
-        const int a = r0[x] - r1[x];
-        const int b = r2[x] - r1[x];
-        const int c = r3[x] - r2[x];
-        const bool alternate =
-            (a * b >= -3) & (b * c <= 3) & (a * a > threshold) & (b * b > threshold) & (c * c > threshold);
-        const int even_step = r2[x] - r0[x];
-        const int odd_step = r3[x] - r1[x];
-        const int smallest = std::min({a * a, b * b, c * c});
-        const bool fields_smooth = 4 * even_step * even_step < smallest && 4 * odd_step * odd_step < smallest;
-        flags[x] = static_cast<std::uint8_t>(alternate & fields_smooth);
-    }
-}
-
-// Pixels flagged in two row groups in a row (six rows alternating: a
-// combed edge, not a speck of fine texture), counted per block; returns
-// their number.
-int count_area_row(const std::uint8_t* flags, const std::uint8_t* previous, int width, std::uint8_t* counts)
-{
-    int total = 0;
-    for (int x0 = 0; x0 < width; x0 += kRepairBlockWidth) {
-        const int end = std::min(x0 + kRepairBlockWidth, width);
-        int count = 0;
-        for (int x = x0; x < end; ++x)
-            count += flags[x] & previous[x];
-        counts[x0 / kRepairBlockWidth] = static_cast<std::uint8_t>(counts[x0 / kRepairBlockWidth] + count);
-        total += count;
-    }
-    return total;
-}
-
-// Marks the pixels of the odd row `own` that stand out of the rows `above`
-// and `below` by more than the threshold (luma), in the blocks next to a
-// combed area; `floor` is the lowest product of the two differences that
-// still counts as standing out to one side.
-void mark_row(const std::uint8_t* above, const std::uint8_t* own, const std::uint8_t* below, int width,
-              int threshold, int floor, const std::uint8_t* near_area, std::uint8_t* marks)
+// Marks the pixels of row `own` that stand out of the rows `above` and
+// `below` to one side by more than `step` levels (luma), in the blocks next
+// to a combed area.
+void mark_row(const std::uint8_t* above, const std::uint8_t* own, const std::uint8_t* below, int width, int step,
+              const std::uint8_t* near_area, std::uint8_t* marks)
 {
     for (int x = 0; x < width; ++x) {
         const int a = above[x] - own[x];
         const int b = below[x] - own[x];
-        const bool stands_out = (a * b > floor) & (a * a > threshold) & (b * b > threshold);
+        const bool stands_out = ((a ^ b) >= 0) & (std::abs(a) > step) & (std::abs(b) > step);
         marks[x] = static_cast<std::uint8_t>(stands_out && near_area[x / kRepairBlockWidth] != 0);
     }
 }
@@ -139,7 +95,7 @@ const std::uint8_t* luma_row(const Image444& img, int y)
 // it, as thin strokes of titles do at field height) by extending that line
 // down, so that it stays a line two rows high instead of a lone bright or
 // dark row.
-void rebuild_row(const Image444& frame, Image444& out, int y, int threshold, const std::uint8_t* marks)
+void rebuild_row(const Image444& frame, Image444& out, int y, int step, const std::uint8_t* marks)
 {
     const int w = frame.width;
     const auto above = rows_at(frame, y - 1);
@@ -154,7 +110,7 @@ void rebuild_row(const Image444& frame, Image444& out, int y, int threshold, con
         if (over != nullptr) {
             const int up = over[x] - above[0][x];
             const int down = below[0][x] - above[0][x];
-            line_above = up * down > 0 && up * up > threshold && down * down > threshold;
+            line_above = ((up ^ down) >= 0) && std::abs(up) > step && std::abs(down) > step;
         }
         const bool border = x < 6 || x > w - 7;
         for (std::size_t k = 0; k < 3; ++k) {
@@ -172,7 +128,7 @@ std::size_t repair_scratch_bytes(int width, int height)
 {
     const Geometry g = geometry(width, height);
     return 2 * static_cast<std::size_t>(g.blocks_x) * static_cast<std::size_t>(g.blocks_y) +
-           3 * static_cast<std::size_t>(width);
+           2 * static_cast<std::size_t>(width);
 }
 
 bool repair_combed_areas(const Image444& frame, Image444& out, const RepairLimits& limits, std::uint8_t* scratch)
@@ -181,15 +137,16 @@ bool repair_combed_areas(const Image444& frame, Image444& out, const RepairLimit
     const Scratch s = split(g, scratch);
     const auto blocks = static_cast<std::size_t>(g.blocks_x) * static_cast<std::size_t>(g.blocks_y);
     std::memset(s.counts, 0, blocks);
+    // Pixels alternating over two row groups in a row (six rows: a combed
+    // edge, not a speck of fine texture), counted per block.
+    const RepairDsp& dsp = repair_dsp();
+    std::memset(s.history, 0, static_cast<std::size_t>(frame.width));
+    const auto w = static_cast<std::size_t>(frame.width);
     int total = 0;
-    std::uint8_t* flags = s.flags;
-    std::uint8_t* previous = s.previous_flags;
     for (int y = 0; y + 3 < frame.height; y += 2) {
-        alternate_row(frame, y, limits.area_threshold, flags);
-        if (y > 0)
-            total += count_area_row(flags, previous, frame.width,
-                                    s.counts + static_cast<std::size_t>(y / kRepairBlockRows) * g.blocks_x);
-        std::swap(flags, previous);
+        const std::uint8_t* r0 = frame.y + static_cast<std::size_t>(y) * w;
+        total += dsp.area_row({r0, r0 + w, r0 + 2 * w, r0 + 3 * w}, frame.width, limits.area_step, s.history,
+                              s.counts + static_cast<std::size_t>(y / kRepairBlockRows) * g.blocks_x);
     }
     if (total < limits.area_minimum)
         return false;
@@ -220,15 +177,15 @@ bool repair_combed_areas(const Image444& frame, Image444& out, const RepairLimit
         const std::uint8_t* near_area = s.near_area + static_cast<std::size_t>(y / kRepairBlockRows) * g.blocks_x;
         if (y + 1 < h) {
             mark_row(luma_row(frame, y - 1), luma_row(frame, y), luma_row(frame, y + 1), frame.width,
-                     limits.pixel_threshold, -4, near_area, s.marks);
+                     limits.pixel_step, near_area, s.marks);
             grow_row(s.marks, frame.width, limits.grow);
-            rebuild_row(frame, out, y, limits.pixel_threshold, s.marks);
+            rebuild_row(frame, out, y, limits.pixel_step, s.marks);
         } else {
             // The last row has no row below: where it stands out of the even
             // row above it (that row lying beyond the row above it too), the
             // even row is doubled.
             mark_row(luma_row(frame, y - 2), luma_row(frame, y - 1), luma_row(frame, y), frame.width,
-                     limits.pixel_threshold, 0, near_area, s.marks);
+                     limits.pixel_step, near_area, s.marks);
             grow_row(s.marks, frame.width, limits.grow);
             const auto offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.width);
             const auto src = rows_at(frame, y - 1);

@@ -8,20 +8,23 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "analysis/repair/dsp.h"
 #include "image/image.h"
 
 namespace analysis {
 
-// Blocks in which combed pixels are counted: whole row groups (two line
-// pairs per four rows), so a block never mixes half a field.
-inline constexpr int kRepairBlockWidth = 16;
+// Blocks in which combed pixels are counted (kRepairBlockWidth columns,
+// dsp.h): whole row groups (two line pairs per four rows), so a block never
+// mixes half a field.
 inline constexpr int kRepairBlockRows = 8;
 
+// Steps are luma differences, compared strictly: a step counts when it is
+// more than the limit.
 struct RepairLimits {
-    int area_threshold;   // 16 x noise of the four-row test that finds combed areas
-    int area_minimum;     // combed pixels a block needs to be a combed area
-    int pixel_threshold;  // 16 x noise of the three-row test of the pixels rebuilt
-    int grow;             // columns added at each side of the rebuilt runs
+    int area_step;     // steps of the four-row test that finds combed areas
+    int area_minimum;  // combed pixels a block needs to be a combed area
+    int pixel_step;    // steps of the three-row test of the pixels rebuilt
+    int grow;          // columns added at each side of the rebuilt runs
 };
 
 // Work memory repair_combed_areas needs for frames of width x height.
