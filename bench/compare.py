@@ -33,8 +33,14 @@ SUITES = {
     ]),
     "vivezave": ("--telecine", "ffmpeg fieldmatch,decimate", [
         ("dulm vivezave", "{dulm} -i 420p:w={w},h={h} -f vivezave -o 420p"),
+        ("dulm vivezave:post", "{dulm} -i 420p:w={w},h={h} -f vivezave:post -o 420p"),
         ("ffmpeg fieldmatch,decimate", FFMPEG_IN + " -vf fieldmatch,decimate " + FFMPEG_OUT),
         ("ffmpeg pullup", FFMPEG_IN + " -vf pullup " + FFMPEG_OUT),
+    ]),
+    "shifted": ("--shift --rate 25", "ffmpeg fieldmatch", [
+        ("dulm vivezave:decimate=0", "{dulm} -i 420p:w={w},h={h} -f vivezave:decimate=0 -o 420p"),
+        ("dulm vivezave:decimate=0,post", "{dulm} -i 420p:w={w},h={h} -f vivezave:decimate=0,post -o 420p"),
+        ("ffmpeg fieldmatch", FFMPEG_IN + " -vf fieldmatch " + FFMPEG_OUT),
     ]),
     "dodavorad": ("--noise 6", "ffmpeg hqdn3d", [
         ("dulm dodavorad", "{dulm} -i 420p:w={w},h={h},il=0 -f dodavorad -o 420p"),
