@@ -27,6 +27,8 @@ const std::vector<Clip> kClips = {
 const std::vector<std::string> kChains = {
     "",
     "-f vivezave",
+    "-f vivezave:post",
+    "-f vivezave:decimate=0,post",
     "-f dodavorad",
     "-f dodavorad:depth=2,denoise=4",
     "-f dodavorad:depth=4,depth_first,demo",
