@@ -41,7 +41,8 @@ std::string filter(Bytes& in)
     switch (in.next(6)) {
     case 0:
         return "vivezave:depth=" + std::to_string(2 + in.next(4)) + ",cine_depth=" + std::to_string(in.next(6)) +
-               ",noise=" + std::to_string(in.next(20)) + ",debug=" + std::to_string(in.next(2));
+               ",noise=" + std::to_string(in.next(20)) + ",debug=" + std::to_string(in.next(2)) +
+               ",post=" + std::to_string(in.next(2)) + ",decimate=" + std::to_string(in.next(2));
     case 1:
         return "dodavorad:denoise=" + std::to_string(in.next(33)) + ",level=" + std::to_string(in.next(40) - 1) +
                ",level_c=" + std::to_string(in.next(20) - 1) + ",depth=" + std::to_string(in.next(4)) +
