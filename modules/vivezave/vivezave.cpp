@@ -81,7 +81,8 @@ void help_post(const ParamDesc* p, const HelpOps* ops)
     ops->bool_param(p->name, "Rebuild the combed areas left after field matching",
                     "Opt-in: a frame that still combs (60i titles or effects over the film,\n"
                     "credits, an orphan field at an edit, a fade made on the video)\n"
-                    "gets only its combed areas rebuilt from the top field;\n"
+                    "gets only its combed areas rebuilt from the top field\n"
+                    "instead of being replaced by a neighbouring frame;\n"
                     "every other pixel, and every frame that matched cleanly,\n"
                     "leaves as it would without it.",
                     p->def, nullptr, nullptr);
@@ -93,7 +94,8 @@ void help_decimate(const ParamDesc* p, const HelpOps* ops)
                     "0 matches fields without dropping any frame, for progressive material\n"
                     "whose fields are shifted by one (PAL 2:2, shifted 30p): each frame\n"
                     "is rebuilt from the field pair that shows one picture, and the rate\n"
-                    "and the frame count stay as they are.",
+                    "and the frame count stay as they are (depth and the cine_*\n"
+                    "settings play no part then).",
                     p->def, nullptr, nullptr);
 }
 
