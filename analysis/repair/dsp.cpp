@@ -19,8 +19,10 @@ void repair_dsp_init(RepairDsp& dsp, cpu::Isa isa)
         repair_fill_avx2(dsp);
     if (cpu::includes(isa, cpu::Isa::avx512))
         repair_fill_avx512(dsp);
+#elif defined(__aarch64__)
+    if (cpu::includes(isa, cpu::Isa::neon))
+        repair_fill_neon(dsp);
 #else
-    // The generic loop vectorises for NEON.
     static_cast<void>(isa);
 #endif
 }

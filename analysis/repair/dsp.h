@@ -36,5 +36,6 @@ const RepairDsp& repair_dsp();
 void repair_fill_generic(RepairDsp& dsp);
 void repair_fill_avx2(RepairDsp& dsp);
 void repair_fill_avx512(RepairDsp& dsp);
+void repair_fill_neon(RepairDsp& dsp);
 
 }  // namespace analysis
