@@ -157,6 +157,30 @@ TEST(VivezaveHybrid, ShiftedFieldsMatchedWithoutDroppingFrames)
     }
 }
 
+TEST(VivezaveHybrid, DecimateZeroTraceNamesEachMatch)
+{
+    cartoon::ClipOptions o;
+    o.width = kW;
+    o.height = kH;
+    o.frames = 3;
+    o.mode = cartoon::Mode::shifted;
+    const RunResult r = run_dulm({"-i", kInput, "-f", "vivezave:decimate=0,post,debug", "-o", "null"}, clip_bytes(o));
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Top field first, each picture one field late: the bottom field goes
+    // with the next frame's top; the last frame has no next and is repaired.
+    const auto line_end = [&](std::size_t line) {
+        std::size_t start = 0;
+        for (std::size_t k = 0; k < line; ++k)
+            start = r.err.find('\n', start) + 1;
+        const std::size_t end = r.err.find('\n', start);
+        return r.err.substr(start, end - start);
+    };
+    EXPECT_EQ(line_end(0).substr(0, 19), "[vivezave] 000000: ");
+    EXPECT_EQ(line_end(0).substr(line_end(0).size() - 15), " -> bottom+next");
+    EXPECT_EQ(line_end(1).substr(line_end(1).size() - 15), " -> bottom+next");
+    EXPECT_EQ(line_end(2), "[vivezave] 000002: last frame -> own, repaired");
+}
+
 TEST(VivezaveHybrid, DecimateZeroTakesFrameRanges)
 {
     const RunResult r = run_dulm({"-t", "-i", kInput, "-f", "vivezave@5-9:decimate=0", "-o", "null"});

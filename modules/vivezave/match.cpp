@@ -24,6 +24,8 @@ struct MatchState {
     Image444 woven;                // the frame rebuilt from two frames
     PostRepair post;
     int warned;
+    int debug;
+    int emitted;  // frames passed downstream since the start or the last end of input
     Module* module;
 };
 
@@ -47,41 +49,69 @@ void weave_rows(Image444& out, const Image444& top, const Image444& bottom)
     out.interlaced = top.interlaced;
 }
 
+// How the frame's field pairs fit (weave_error: own, top with next, bottom
+// with next) and the match chosen.
+struct Decision {
+    Match match;
+    std::array<std::int64_t, 3> error;
+};
+
 // The match of `cur` with `next` (null at the end of input): the field pair
 // that fits best; on equal fits the one that settled last, then its own.
-Match choose(const MatchState& s, const Image444& cur, const Image444* next)
+Decision choose(const MatchState& s, const Image444& cur, const Image444* next)
 {
     if (next == nullptr)
-        return Match::own;
+        return {Match::own, {}};
     const std::array<std::int64_t, 3> error = {weave_error(cur, cur), weave_error(cur, *next),
                                                weave_error(*next, cur)};
     std::int64_t best = error[0];
     for (std::int64_t e : error)
         best = e < best ? e : best;
-    const auto index = static_cast<std::size_t>(s.settled);
-    if (error[index] == best)
-        return s.settled;
+    if (error[static_cast<std::size_t>(s.settled)] == best)
+        return {s.settled, error};
     for (std::size_t k = 0; k < 3; ++k) {
         if (error[k] == best)
-            return static_cast<Match>(k);
+            return {static_cast<Match>(k), error};
     }
-    return Match::own;
+    return {Match::own, error};
+}
+
+const char* match_name(Match match)
+{
+    switch (match) {
+    case Match::own: return "own";
+    case Match::top_with_next: return "top+next";
+    case Match::bottom_with_next: return "bottom+next";
+    }
+    return "own";
 }
 
 int emit(Module* m, MatchState& s, Image444& cur, const Image444* next)
 {
-    const Match match = choose(s, cur, next);
+    const Decision decision = choose(s, cur, next);
     Image444* frame = &cur;
-    if (match == Match::top_with_next) {
+    if (decision.match == Match::top_with_next) {
         weave_rows(s.woven, cur, *next);
         frame = &s.woven;
-    } else if (match == Match::bottom_with_next) {
+    } else if (decision.match == Match::bottom_with_next) {
         weave_rows(s.woven, *next, cur);
         frame = &s.woven;
     }
     if (next != nullptr)
-        s.settled = match;
-    return m->out_image(m, post_repair(s.post, *frame));
+        s.settled = decision.match;
+    Image444* out = post_repair(s.post, *frame);
+    if (s.debug != 0) {
+        if (next != nullptr)
+            m->host.log_message("[%s] %06d: own=%lld top+next=%lld bottom+next=%lld -> %s%s\n", kName, s.emitted,
+                                static_cast<long long>(decision.error[0]), static_cast<long long>(decision.error[1]),
+                                static_cast<long long>(decision.error[2]), match_name(decision.match),
+                                out != frame ? ", repaired" : "");
+        else
+            m->host.log_message("[%s] %06d: last frame -> own%s\n", kName, s.emitted,
+                                out != frame ? ", repaired" : "");
+    }
+    s.emitted += 1;
+    return m->out_image(m, out);
 }
 
 int process_image(Module* m, Image444* image)
@@ -110,6 +140,7 @@ int finish(Module* m, Image444*)
     s.count = 0;
     s.first = 0;
     s.settled = Match::own;
+    s.emitted = 0;
     return result;
 }
 
@@ -135,6 +166,8 @@ int init_matching(Module* m, const Settings& settings)
     s->first = 0;
     s->settled = Match::own;
     s->warned = 0;
+    s->debug = settings.debug;
+    s->emitted = 0;
     s->module = m;
 
     m->stream.scan = kScanProgressive;
