@@ -7,6 +7,7 @@ output with dulm-judge:
 
   overlay    telecined film with a 60i band (a box moving at field rate)
   crawl      telecined film with a 60i text crawl in a band
+  serif      the same with smaller bold serif letters, crawling slower
   edited     shots joined (a held still, a crossfade), telecined once, four
              cuts made after telecine, and a crossfade made after it
   shifted    progressive 25p and 30p with the fields shifted by one, top and
@@ -16,7 +17,7 @@ output with dulm-judge:
 The film comes from several sources (a drawn cartoon, mandelbrot, testsrc2,
 a panned still) so that no method is judged on one picture alone.
 
-    python3 bench/hybrid.py [--build build] [--size 720x480] [--kinds overlay,crawl,edited,shifted,clean]
+    python3 bench/hybrid.py [--build build] [--size 720x480] [--kinds overlay,crawl,serif,edited,shifted,clean]
                             [--sources cartoon,mandelbrot,testsrc2,pan] [--keep DIR]
 
 Columns: EXACT (pictures back byte for byte in luma, rows of the band left
@@ -33,6 +34,7 @@ import sys
 import tempfile
 
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+SERIF_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf"
 FILM_RATE = "24000/1001"
 VIDEO_RATE = "30000/1001"
 FIELD_RATE = "60000/1001"
@@ -103,10 +105,15 @@ class Clips:
             band = (f"color=c=0x304050:s={self.w}x64:r={FIELD_RATE}[bg];"
                     f"color=c=0xE0C020:s=80x40:r={FIELD_RATE}[box];"
                     f"[bg][box]overlay=x='mod(n*9\\,{self.w - 80})':y=12:eval=frame")
-        else:
+        elif kind == "crawl":
             text = "Directed by Somebody   Animation by Everybody   Music by Nobody   The End"
             band = (f"color=c=black:s={self.w}x64:r={FIELD_RATE},"
                     f"drawtext=fontfile={FONT}:text='{text}':fontsize=36:fontcolor=white:x=w-n*5:y=14")
+        else:
+            # Smaller bold serif letters, slower: strokes one field row high.
+            text = "Produced by Somebody Else   Colour by Another"
+            band = (f"color=c=black:s={self.w}x64:r={FIELD_RATE},"
+                    f"drawtext=fontfile={SERIF_FONT}:text='{text}':fontsize=30:fontcolor=white:x=w-n*3:y=10")
         out = self.path(name)
         ffmpeg(f"{raw_in(self.size, FILM_RATE, film)} -f lavfi -i \"{band}\" -filter_complex "
                f"\"[0:v]telecine=first_field=top[t];[1:v]trim=end_frame={fields},tinterlace=interleave_top[b];"
@@ -195,6 +202,7 @@ PEERS = {
 KIND_CHAINS = {
     "overlay": ["vivezave", "vivezave+rodizirer", "vivezave:post", "fieldmatch,yadif,decimate", "pullup"],
     "crawl": ["vivezave", "vivezave+rodizirer", "vivezave:post", "fieldmatch,yadif,decimate", "pullup"],
+    "serif": ["vivezave", "vivezave+rodizirer", "vivezave:post", "fieldmatch,yadif,decimate"],
     "edited": ["vivezave", "vivezave+rodizirer", "vivezave:post", "fieldmatch,yadif,decimate"],
     "shifted": ["vivezave", "vivezave:decimate=0", "vivezave:decimate=0,post", "fieldmatch", "fieldmatch,yadif"],
     "clean": ["vivezave", "vivezave:post", "fieldmatch,yadif,decimate"],
@@ -234,7 +242,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build")
     parser.add_argument("--size", default="720x480")
-    parser.add_argument("--kinds", default="overlay,crawl,edited,shifted,clean")
+    parser.add_argument("--kinds", default="overlay,crawl,serif,edited,shifted,clean")
     parser.add_argument("--sources", default="cartoon,mandelbrot,testsrc2,pan")
     parser.add_argument("--chains", default="", help="only these chains (comma-separated names)")
     parser.add_argument("--keep", default="", help="keep the clips in this directory")
@@ -250,7 +258,7 @@ def main():
     print("|---|---|---|---|---|---|---|---|")
     for kind in args.kinds.split(","):
         cases = []
-        if kind in ("overlay", "crawl", "clean"):
+        if kind in ("overlay", "crawl", "serif", "clean"):
             for source in args.sources.split(","):
                 film = clips.film(source, 160, f"{kind}-{source}-film")
                 if kind == "clean":
