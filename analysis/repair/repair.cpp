@@ -151,7 +151,9 @@ bool repair_combed_areas(const Image444& frame, Image444& out, const RepairLimit
     if (total < limits.area_minimum)
         return false;
 
-    // Combed areas, and the blocks around them where their edges may lie.
+    // Combed areas, and the blocks around them where their edges may lie:
+    // one block row above and below, two block columns to either side (the
+    // combing of titles and pans runs along the motion, mostly sideways).
     std::memset(s.near_area, 0, blocks);
     bool any = false;
     for (int by = 0; by < g.blocks_y; ++by) {
@@ -160,7 +162,7 @@ bool repair_combed_areas(const Image444& frame, Image444& out, const RepairLimit
                 continue;
             any = true;
             for (int ny = std::max(by - 1, 0); ny <= std::min(by + 1, g.blocks_y - 1); ++ny)
-                for (int nx = std::max(bx - 1, 0); nx <= std::min(bx + 1, g.blocks_x - 1); ++nx)
+                for (int nx = std::max(bx - 2, 0); nx <= std::min(bx + 2, g.blocks_x - 1); ++nx)
                     s.near_area[static_cast<std::size_t>(ny * g.blocks_x + nx)] = 1;
         }
     }
