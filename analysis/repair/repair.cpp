@@ -90,32 +90,38 @@ const std::uint8_t* luma_row(const Image444& img, int y)
 }
 
 // The marked pixels of odd row y rebuilt from the top field around it, in
-// every plane: along edges where it finds them, and where the row above is
-// a line of its own (standing out of the top-field rows above and below
-// it, as thin strokes of titles do at field height) by extending that line
-// down, so that it stays a line two rows high instead of a lone bright or
-// dark row.
+// every plane: along edges where it finds them, and where the row above
+// (or else the row below) is a line of its own in the top field (standing
+// out of the top-field rows on either side of it, as thin strokes of
+// titles do at field height) by extending that line, so that it stays a
+// line two rows high instead of a lone bright or dark row.
 void rebuild_row(const Image444& frame, Image444& out, int y, int step, const std::uint8_t* marks)
 {
     const int w = frame.width;
     const auto above = rows_at(frame, y - 1);
     const auto below = rows_at(frame, y + 1);
     const std::uint8_t* over = y >= 3 ? luma_row(frame, y - 3) : nullptr;
+    const std::uint8_t* under = y + 3 < frame.height ? luma_row(frame, y + 3) : nullptr;
+    const auto stands_out = [step](int outer, int middle, int inner) {
+        const int a = outer - middle;
+        const int b = inner - middle;
+        return ((a ^ b) >= 0) && std::abs(a) > step && std::abs(b) > step;
+    };
     const auto offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
     std::array<std::uint8_t*, 3> planes = {out.y + offset, out.cb + offset, out.cr + offset};
     for (int x = 0; x < w; ++x) {
         if (marks[x] == 0)
             continue;
-        bool line_above = false;
-        if (over != nullptr) {
-            const int up = over[x] - above[0][x];
-            const int down = below[0][x] - above[0][x];
-            line_above = ((up ^ down) >= 0) && std::abs(up) > step && std::abs(down) > step;
-        }
+        const bool line_above = over != nullptr && stands_out(over[x], above[0][x], below[0][x]);
+        const bool line_below = under != nullptr && stands_out(under[x], below[0][x], above[0][x]);
         const bool border = x < 6 || x > w - 7;
         for (std::size_t k = 0; k < 3; ++k) {
-            int value = above[k][x];
-            if (!line_above)
+            int value = 0;
+            if (line_above)
+                value = above[k][x];
+            else if (line_below)
+                value = below[k][x];
+            else
                 value = border ? average(above[k][x], below[k][x]) : smart_value(above[k], below[k], x);
             planes[k][x] = static_cast<std::uint8_t>(value);
         }
