@@ -121,6 +121,52 @@ TEST(VivezaveHybrid, PostRepairsTheTitleBandAndKeepsTheFilm)
     EXPECT_LE(after.band_comb, 1.0);
 }
 
+TEST(VivezaveHybrid, PostOnAnEditedStreamKeepsEveryExactPictureAndCombsLess)
+{
+    // Two scenes telecined once, frames cut out at four places, then a
+    // crossfade made on the video over the last ten frames.
+    cartoon::ClipOptions o;
+    o.width = kW;
+    o.height = kH;
+    o.frames = 80;
+    o.mode = cartoon::Mode::telecine;
+    o.cut = 37;
+    std::vector<cartoon::Frame> frames;
+    for (int i = 0; i < o.frames; ++i) {
+        if (i == 12 || i == 23 || i == 24 || i == 51 || (i >= 60 && i < 63))
+            continue;
+        frames.push_back(cartoon::clip_frame(o, i));
+    }
+    cartoon::ClipOptions faded = o;
+    faded.phase = 2;
+    faded.cut = 0;
+    const std::size_t fade_start = frames.size() - 10;
+    for (std::size_t k = fade_start; k < frames.size(); ++k) {
+        const cartoon::Frame other = cartoon::clip_frame(faded, static_cast<int>(k));
+        const int weight = static_cast<int>(k - fade_start + 1);
+        for (std::size_t b = 0; b < frames[k].bytes.size(); ++b)
+            frames[k].bytes[b] =
+                static_cast<std::uint8_t>((frames[k].bytes[b] * (11 - weight) + other.bytes[b] * weight + 5) / 11);
+    }
+    std::string clip;
+    for (const cartoon::Frame& f : frames)
+        clip += frame_bytes(f);
+    const judge::Clip truth = as_clip(film_pictures(o, 64));
+
+    const RunResult plain = run_dulm({"-i", kInput, "-f", "vivezave", "-o", "420p"}, clip);
+    const RunResult post = run_dulm({"-i", kInput, "-f", "vivezave:post", "-o", "420p"}, clip);
+    ASSERT_EQ(post.status, 0) << post.err;
+    const judge::Report before = judge::judge(truth, as_clip(plain.out), {}, 1.0);
+    const judge::Report after = judge::judge(truth, as_clip(post.out), {}, 1.0);
+    // Every picture vivezave gets back stays exact, and fewer frames are
+    // left combed (12 of 55 to 11 here): in this small, fast clip the
+    // fade's fields differ by less than the repair looks for, and frames
+    // with one field of another picture keep combing at drawn outlines.
+    EXPECT_GE(after.exact, before.exact);
+    EXPECT_LT(after.combed_frames, before.combed_frames);
+    EXPECT_LT(after.worst_excess, before.worst_excess);
+}
+
 TEST(VivezaveHybrid, ShiftedFieldsMatchedWithoutDroppingFrames)
 {
     struct Case {

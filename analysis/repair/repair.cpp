@@ -137,10 +137,12 @@ std::size_t repair_scratch_bytes(int width, int height)
            2 * static_cast<std::size_t>(width);
 }
 
-bool repair_combed_areas(const Image444& frame, Image444& out, const RepairLimits& limits, std::uint8_t* scratch)
+namespace {
+
+// The area search: combed pixels per block into the scratch's counts;
+// returns their number.
+int count_areas(const Image444& frame, const RepairLimits& limits, const Geometry& g, const Scratch& s)
 {
-    const Geometry g = geometry(frame.width, frame.height);
-    const Scratch s = split(g, scratch);
     const auto blocks = static_cast<std::size_t>(g.blocks_x) * static_cast<std::size_t>(g.blocks_y);
     std::memset(s.counts, 0, blocks);
     // Pixels alternating over two row groups in a row (six rows: a combed
@@ -154,6 +156,40 @@ bool repair_combed_areas(const Image444& frame, Image444& out, const RepairLimit
         total += dsp.area_row({r0, r0 + w, r0 + 2 * w, r0 + 3 * w}, frame.width, limits.area_step, s.history,
                               s.counts + static_cast<std::size_t>(y / kRepairBlockRows) * g.blocks_x);
     }
+    return total;
+}
+
+}  // namespace
+
+bool combed_across(const Image444& frame, const RepairLimits& limits, std::uint8_t* scratch)
+{
+    const Geometry g = geometry(frame.width, frame.height);
+    const Scratch s = split(g, scratch);
+    if (count_areas(frame, limits, g, s) < limits.area_minimum)
+        return false;
+    // Rows of blocks with a combed area, and how many runs of such rows
+    // there are: a title is one run, the moving things of a picture are
+    // spread over it.
+    int combed_rows = 0;
+    int runs = 0;
+    bool previous = false;
+    for (int by = 0; by < g.blocks_y; ++by) {
+        const std::uint8_t* row = s.counts + static_cast<std::size_t>(by) * static_cast<std::size_t>(g.blocks_x);
+        const bool combed =
+            std::any_of(row, row + g.blocks_x, [&](std::uint8_t c) { return c >= limits.area_minimum; });
+        combed_rows += combed;
+        runs += combed && !previous;
+        previous = combed;
+    }
+    return runs > 1 || 3 * combed_rows > g.blocks_y;
+}
+
+bool repair_combed_areas(const Image444& frame, Image444& out, const RepairLimits& limits, std::uint8_t* scratch)
+{
+    const Geometry g = geometry(frame.width, frame.height);
+    const Scratch s = split(g, scratch);
+    const auto blocks = static_cast<std::size_t>(g.blocks_x) * static_cast<std::size_t>(g.blocks_y);
+    const int total = count_areas(frame, limits, g, s);
     if (total < limits.area_minimum)
         return false;
 

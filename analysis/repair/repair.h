@@ -30,6 +30,11 @@ struct RepairLimits {
 // Work memory repair_combed_areas needs for frames of width x height.
 std::size_t repair_scratch_bytes(int width, int height);
 
+// Whether the combed areas of `frame` reach across more than a third of its
+// rows of blocks: combing all over the picture (an orphan field at an
+// edit), not confined to a band of rows (a title over the film).
+bool combed_across(const Image444& frame, const RepairLimits& limits, std::uint8_t* scratch);
+
 // Whether `frame` has combed areas. When it has, `out` (same geometry)
 // receives the frame with the odd rows of those areas rebuilt; when it has
 // none, `out` is left alone.

@@ -11,12 +11,19 @@ namespace vivezave {
 
 namespace {
 
-// With the post-processing on, a frame is never swapped for a neighbour:
-// it keeps its own picture and its combed areas are rebuilt on the way out
-// (a 60i title over the film combs every frame it covers).
+// Whether a frame that stands out keeps its picture: with the
+// post-processing on, when its combing keeps to areas (a 60i title over the
+// film combs every frame it covers), which are rebuilt on the way out. A
+// frame combed across the picture (an orphan field) is swapped for a
+// neighbour as without it.
+bool kept_for_repair(CineState& s, int slot)
+{
+    return s.post.enabled != 0 && !combed_across(s.post, s.frames[slot].image);
+}
+
 void replace_frame(CineState& s, int dst, int src, int c)
 {
-    if (s.post.enabled != 0)
+    if (kept_for_repair(s, dst))
         return;
     if (s.debug != 0)
         trace_line(s, "REPLACE: ill[%d]=%d(%lld) BY ill[%d]=%d(%lld)\n", dst, s.ill(dst),
@@ -51,7 +58,7 @@ Outcome recombine_pair(CineState& s, int a, int c)
         if (s.debug != 0)
             trace_line(s, "BAD IVTC: ill[%d]=%d(%lld)\n", a, merged, static_cast<long long>(scaled(merged, c)));
         int source = -1;
-        if (s.post.enabled != 0)
+        if (kept_for_repair(s, a))
             source = -1;
         else if (a + 2 < s.count && s.ill(a + 2) < merged)
             source = a + 2;

@@ -41,6 +41,11 @@ void post_repair_init(PostRepair& post, const Module* m, bool enabled, std::uint
     post.scratch = m->host.image444_init(&post.repaired, m->width, m->height, memory);
 }
 
+bool combed_across(PostRepair& post, const Image444& frame)
+{
+    return post.enabled != 0 && analysis::combed_across(frame, post.limits, post.scratch);
+}
+
 Image444* post_repair(PostRepair& post, Image444& frame)
 {
     if (post.enabled == 0 || !analysis::repair_combed_areas(frame, post.repaired, post.limits, post.scratch))

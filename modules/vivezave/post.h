@@ -24,6 +24,10 @@ std::size_t post_repair_bytes(const Module* m, bool enabled);
 // Sets up the post-processing on `memory` (post_repair_bytes of it).
 void post_repair_init(PostRepair& post, const Module* m, bool enabled, std::uint8_t* memory);
 
+// Whether the post-processing is on and `frame` combs across the picture
+// (an orphan field) rather than in areas (a title over the film).
+bool combed_across(PostRepair& post, const Image444& frame);
+
 // The frame to pass downstream: `frame` itself, or its repaired copy.
 Image444* post_repair(PostRepair& post, Image444& frame);
 
