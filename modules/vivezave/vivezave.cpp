@@ -79,12 +79,12 @@ void help_field_order(const ParamDesc* p, const HelpOps* ops)
 void help_post(const ParamDesc* p, const HelpOps* ops)
 {
     ops->bool_param(p->name, "Rebuild the combed areas left after field matching",
-                    "Opt-in: a frame that still combs (60i titles or effects over the film,\n"
-                    "credits, an orphan field at an edit, a fade made on the video)\n"
-                    "gets only its combed areas rebuilt from the top field\n"
-                    "instead of being replaced by a neighbouring frame;\n"
-                    "every other pixel, and every frame that matched cleanly,\n"
-                    "leaves as it would without it.",
+                    "Opt-in: a frame that still combs in areas (60i titles, credits or\n"
+                    "effects over the film, a fade made on the video) gets only those\n"
+                    "areas rebuilt from the top field and keeps its picture; a frame\n"
+                    "combed across the picture (an orphan field at an edit) is replaced\n"
+                    "by a neighbour as without it. Every other pixel, and every frame\n"
+                    "that matched cleanly, leaves as it would without it.",
                     p->def, nullptr, nullptr);
 }
 
