@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/progress.h"
 #include "core/registry.h"
+#include "image/streams.h"
 
 namespace {
 

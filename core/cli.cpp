@@ -192,10 +192,6 @@ const ModuleOption* module_option(int code)
 
 int dulm_main(int argc, char** argv)
 {
-    // Standard input carries only video and stream headers, read whole or
-    // byte by byte: unbuffered from the start, set-up (which reads a stream
-    // header) and the run read it alike.
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
     register_modules();
 
     if (argc < 2) {

@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/params.h"
 #include "image/resample.h"
+#include "image/streams.h"
 
 void* host_alloc(std::size_t size, const char* tag)
 {

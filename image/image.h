@@ -48,15 +48,3 @@ std::uint8_t* image444_init(Image444* img, int width, int height, std::uint8_t* 
 
 // Copy planes and the interlaced flag; both records have the same geometry.
 int image_copy(Image444* dst, const Image444* src);
-
-// Makes the standard streams ready for frames of `frame_bytes`: pipes are
-// enlarged (up to the system's limit) so that a frame crosses them in few
-// wake-ups instead of 64 KiB pieces. Nothing else is needed on Linux for
-// raw byte transfer.
-void prepare_streams(int frame_bytes);
-
-// One read or write of count bytes on the standard streams; each returns
-// the bytes moved. A read returns fewer at the end of input, and -1 (with
-// errno set) when reading failed.
-int read_input(void* buffer, int count);
-int write_output(const void* buffer, int count);

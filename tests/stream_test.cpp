@@ -198,6 +198,6 @@ TEST(Export420p, HeightNotAMultipleOfFour)
 TEST(Export420p, FailedWriteIsAnError)
 {
     const RunResult r = run_dulm({"-i", "420p:w=64,h=48", "-o", "420p"}, frames(64, 48, 2), "/dev/full");
-    EXPECT_EQ(r.err, "[420p] Error: Frame 1 - write failed!\n");
+    EXPECT_EQ(r.err, "[420p] Error: Frame 1 - write failed!\n  Cause: No space left on device.\n");
     EXPECT_EQ(r.status, 1);
 }

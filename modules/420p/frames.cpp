@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 namespace raw420 {
 
 namespace {
+
+constexpr std::string_view kYuv4mpegStart = "YUV4MPEG2 ";
 
 // The chroma upsamplers need two chroma samples per row (three for MPEG-2
 // siting) and two chroma rows (two per field when interlaced).
@@ -76,6 +79,14 @@ int read_frame(Module* m, Image420 frame, Image444* image, int mpeg1, const char
         const int chroma = m->host.read_input(frame.cb, frame.total_size - frame.size);
         got = chroma < 0 ? -1 : got + chroma;
     }
+    // Raw frames have no header: one that begins like a YUV4MPEG2 stream is
+    // one, and read as raw it would come out shifted by its header.
+    if (started == 0 && m->frame_count == 0 && got >= static_cast<int>(kYuv4mpegStart.size()) &&
+        std::memcmp(frame.y, kYuv4mpegStart.data(), kYuv4mpegStart.size()) == 0) {
+        m->host.log_error("[%s] Error: The input is a YUV4MPEG2 stream, not raw frames: read it with -i y4m!\n",
+                          name);
+        return 0;
+    }
     if (got < 0) {
         m->host.log_error("[%s] Error: Frame %ld - read failed: %s!\n", name, static_cast<long>(m->frame_count) + 1,
                           std::strerror(errno != 0 ? errno : EIO));
@@ -144,8 +155,10 @@ int write_frame(Module* m, Image420 frame, Image444* image, int il, int mpeg1, i
     else
         m->host.downsample_mpeg2(&frame, image);
     const int chroma = frame.total_size - frame.size;
+    errno = 0;
     if (m->host.write_output(frame.y, frame.size) < frame.size || m->host.write_output(frame.cb, chroma) < chroma) {
-        m->host.log_error("[%s] Error: Frame %ld - write failed!\n", name, static_cast<long>(m->frame_count));
+        m->host.log_error("[%s] Error: Frame %ld - write failed!\n  Cause: %s.\n", name,
+                          static_cast<long>(m->frame_count), std::strerror(errno != 0 ? errno : EIO));
         return 0;
     }
     return 1;

@@ -26,7 +26,8 @@ bool check_import_format(const Module* m, const Format& f, const char* name);
 // Returns what the import's process_image returns: the downstream result,
 // -1 at the end of input (a partial frame is dropped with a warning; so is
 // an empty one when `started`, its header read), 0 on a read error or
-// failure.
+// failure. A stream not `started` (raw frames) whose first bytes are a
+// YUV4MPEG2 header is refused.
 int read_frame(Module* m, Image420 frame, Image444* image, int mpeg1, const char* name, int started = 0);
 
 // The checks of an export's frame size, reported under `name`. `il` is the
