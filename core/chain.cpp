@@ -155,12 +155,18 @@ int dulm_init(Chain* chain)
     m->fps_div = 1;
     // Raw video says nothing about itself: top field first, as broadcast
     // and DVD material mostly is, aspect unknown, MPEG-2 siting.
-    m->stream = {kScanTopFirst, 0, 0, 0};
+    m->stream = {kScanTopFirst, 0, 0, 0, nullptr, nullptr, -1};
     for (;;) {
         const int fps = m->fps;
         const int fps_div = m->fps_div;
+        const int length = m->stream.length;
         if (m->init(m) == 0)
             break;
+        // A filter that changes the rate changes the number of frames too;
+        // what the source said of it no longer holds unless the filter
+        // says how many there are now.
+        if (m != chain->first && (m->fps != fps || m->fps_div != fps_div) && m->stream.length == length)
+            m->stream.length = -1;
         if (m->process_image == nullptr) {
             log_error("[dulm_init] Error: Module '%s' did not provide 'process_image'!\n", name_of(m));
             break;

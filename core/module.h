@@ -73,6 +73,18 @@ struct StreamInfo {
     int aspect_num;  // pixel aspect ratio; 0:0 when unknown
     int aspect_den;
     int mpeg1;       // chroma siting of the source: 1 centred (MPEG-1), 0 the MPEG-2 siting
+    // How the source names its chroma siting (a YUV4MPEG2 C tag such as
+    // "420jpeg" or "420"); null when it names none.
+    const char* siting_label;
+    // The source's own extra tags (YUV4MPEG2 X tags), space-separated, to be
+    // written again by an export of the same kind; null when there are none.
+    // Owned by the import module: valid until it is closed, so a module that
+    // needs them later copies them in its init.
+    const char* tags;
+    // Frames the stream holds, when the source says (XLENGTH); -1 unknown. A
+    // filter that changes the frame rate changes the count: unless it sets
+    // the new count itself, the chain makes it unknown.
+    int length;
 };
 
 // One module instance in the chain.

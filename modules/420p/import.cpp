@@ -113,7 +113,7 @@ int init(Module* m)
     m->height = s.h;
     m->fps = s.fps;
     m->fps_div = s.fps_div;
-    m->stream = {s.il != 0 ? kScanTopFirst : kScanProgressive, 0, 0, s.mpeg1};
+    m->stream = {s.il != 0 ? kScanTopFirst : kScanProgressive, 0, 0, s.mpeg1, nullptr, nullptr, -1};
     m->process_image = process_image;
     m->close = modules::release_private_block;
     return 1;

@@ -134,7 +134,7 @@ y4m_recipe stamped noisy "y4m -f timecode@10-20 -f dodavorad@30-40 -o y4m" 420p:
 ffmpeg -loglevel error -i telecined-av.mkv -map 0:v -f yuv4mpegpipe -pix_fmt yuv420p - |
   "$dulm" -i y4m -f vivezave -o y4m > ivtc.y4m
 header=$(head -c 100 ivtc.y4m | head -n 1)
-[ "$header" = "YUV4MPEG2 W320 H240 F24000:1001 Ip A8:9 C420jpeg" ] || fail "y4m header: $header"
+[ "$header" = "YUV4MPEG2 W320 H240 F24000:1001 Ip A8:9 C420jpeg XYSCSS=420JPEG" ] || fail "y4m header: $header"
 [ "$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames,field_order -of csv=p=0 ivtc.y4m)" = \
   "progressive,48" ] || fail "y4m: ffprobe reads back another stream"
 echo "ok: y4m header ($header)"
