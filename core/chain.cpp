@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "core/host.h"
+#include "core/interrupt.h"
 #include "core/log.h"
 #include "core/progress.h"
 #include "core/registry.h"
@@ -59,12 +60,16 @@ void append_module(Chain* chain, Module* module)
     chain->last = module;
 }
 
-void close_all(Chain* chain)
+// Closes every module that has set a close operation, in chain order; false
+// when any close failed.
+bool close_all(Chain* chain)
 {
+    bool ok = true;
     for (Module* m = chain->first; m != nullptr; m = m->next) {
-        if (m->close != nullptr)
-            m->close(m);
+        if (m->close != nullptr && m->close(m) == 0)
+            ok = false;
     }
+    return ok;
 }
 
 bool has_ranges(const Module* module)
@@ -189,9 +194,41 @@ int dulm_init(Chain* chain)
     return 0;
 }
 
+namespace {
+
+// Calls the import module until the input ends (-1) or something fails
+// (0), and returns which. A signal that ends the input counts as its end.
+int read_until_end(Module* input, Module* output, Image444& scratch, ProgressLine& progress)
+{
+    int status = 1;
+    do {
+        status = input->process_image(input, &scratch);
+        progress.update(input->frame_count, output->frame_count);
+        if (status != 0 && dulm_interrupted() != 0)
+            status = -1;
+    } while (status != 0 && status != -1);
+    return status;
+}
+
+// The end of input for every module still inside its frame ranges, in
+// chain order: each flushes what it holds downstream. All are called even
+// after one fails; false when any failed.
+bool finish_all(Chain* chain, Image444& scratch)
+{
+    bool ok = true;
+    for (Module* m = chain->first; m != nullptr; m = m->next) {
+        if (m->bypass == 0 && m->finish != nullptr && m->finish(m, &scratch) == 0)
+            ok = false;
+    }
+    return ok;
+}
+
+}  // namespace
+
 int dulm_run(Chain* chain)
 {
     Module* input = chain->first;
+    Module* output = chain->last;
     Image444 scratch;
     image444_init(&scratch, input->width, input->height, nullptr);
     auto* buffer = static_cast<std::uint8_t*>(
@@ -200,25 +237,18 @@ int dulm_run(Chain* chain)
     // Raw frames are half the working frame's size.
     prepare_streams(scratch.total_size / 2);
 
-    ProgressLine progress;
-    int status = 1;
-    do {
-        status = input->process_image(input, &scratch);
-        progress.update(input->frame_count, chain->last->frame_count);
-    } while (status != 0 && status != -1);
-
-    bool passes_ok = true;
-    for (Module* m = chain->first; m != nullptr; m = m->next) {
-        if (m->bypass == 0 && m->finish != nullptr && m->finish(m, &scratch) == 0)
-            passes_ok = false;
-    }
-    for (Module* m = chain->first; m != nullptr; m = m->next) {
-        if (m->close != nullptr && m->close(m) == 0)
-            passes_ok = false;
-    }
-    progress.finish(input->frame_count, chain->last->frame_count);
+    const InterruptHandling interrupts;
+    ProgressLine progress(input->stream.length);
+    const int status = read_until_end(input, output, scratch, progress);
+    const bool finished = finish_all(chain, scratch);
+    const bool closed = close_all(chain);
+    progress.finish(input->frame_count, output->frame_count);
+    if (const int signal = dulm_interrupted(); signal != 0)
+        log_warning("[dulm] Warning: Interrupted by %s: the input was ended after %d frames and the chain flushed "
+                    "(%d frames out).\n",
+                    signal_name(signal), input->frame_count, output->frame_count);
     host_free(buffer);
-    return status == -1 && passes_ok ? 1 : 0;
+    return status == -1 && finished && closed ? 1 : 0;
 }
 
 int dulm_out_image(Module* module, Image444* image)

@@ -5,6 +5,7 @@
 
 #include "core/chain.h"
 #include "core/help.h"
+#include "core/interrupt.h"
 #include "core/log.h"
 #include "core/registry.h"
 
@@ -264,5 +265,7 @@ int dulm_main(int argc, char** argv)
     if (test_mode)
         return finish_with(chain, 0);
     const int ok = dulm_run(chain);
-    return finish_with(chain, ok != 0 ? 0 : 1);
+    // An interrupted run ends with the status of a process the signal ended.
+    const int signal = dulm_interrupted();
+    return finish_with(chain, signal != 0 ? 128 + signal : ok != 0 ? 0 : 1);
 }

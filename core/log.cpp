@@ -1,14 +1,26 @@
 #include "core/log.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 std::FILE* log_file = nullptr;
+// A progress line is drawn and not yet ended (read by a signal handler).
+volatile std::sig_atomic_t progress_open = 0;
+
+// Standard error is about to take a message.
+void before_message_on_stderr()
+{
+    if (progress_open != 0)
+        end_progress_line();
+}
 // The log file's name, kept for the report of a failed write: the driver
 // blanks the command line's copy once the file is open.
 std::string log_name;
@@ -39,6 +51,8 @@ void route(std::FILE* fallback, const char* format, std::va_list args)
         write_to_log(format, args);
         return;
     }
+    if (fallback == stderr)
+        before_message_on_stderr();
     const bool written = std::vfprintf(fallback, format, args) >= 0;
     if (fallback == stdout)
         note_failure(print_failure, !written);
@@ -54,6 +68,7 @@ void log_error(const char* format, ...)
         write_to_log(format, args);
         va_end(args);
     }
+    before_message_on_stderr();
     va_start(args, format);
     std::vfprintf(stderr, format, args);
     va_end(args);
@@ -93,6 +108,32 @@ void log_vprint(const char* format, std::va_list args)
     route(stdout, format, args);
 }
 
+void log_progress(const char* text)
+{
+    std::fputc('\r', stderr);
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+    progress_open = 1;
+}
+
+void end_progress_line()
+{
+    if (progress_open == 0)
+        return;
+    progress_open = 0;
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+void end_progress_line_at_signal()
+{
+    if (progress_open == 0)
+        return;
+    progress_open = 0;
+    const ssize_t written = write(STDERR_FILENO, "\n", 1);
+    static_cast<void>(written);
+}
+
 int dulm_set_log(const char* name)
 {
     if (log_file != nullptr) {
@@ -120,6 +161,7 @@ int dulm_close_log()
     }
     if (log_failure == 0)
         return 1;
+    before_message_on_stderr();
     std::fprintf(stderr, "[%s] Error: Can't write log file '%s': %s!\n", "dulm", log_name.c_str(),
                  std::strerror(log_failure));
     log_failure = 0;
@@ -154,6 +196,7 @@ void write_oom_report(std::FILE* stream, const char* tag)
 
 void report_out_of_memory(const char* tag)
 {
+    before_message_on_stderr();
     write_oom_report(stderr, tag);
     if (log_file != nullptr) {
         write_oom_report(log_file, tag);

@@ -14,6 +14,15 @@ void log_vmessage(const char* format, std::va_list args) DULM_PRINTF(1, 0);
 void log_print(const char* format, ...) DULM_PRINTF(1, 2);
 void log_vprint(const char* format, std::va_list args) DULM_PRINTF(1, 0);
 
+// The progress line: one line of standard error redrawn in place. Any other
+// message written to standard error first ends it, so that none lands in
+// the middle of it.
+void log_progress(const char* text);
+// Ends the progress line (when one is drawn) with a line end.
+void end_progress_line();
+// The same, from a signal handler.
+void end_progress_line_at_signal();
+
 // Closes any open log file, then creates `name` (none: just close).
 // Returns 0 after reporting when the file can't be created.
 int dulm_set_log(const char* name);

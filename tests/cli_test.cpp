@@ -201,17 +201,37 @@ TEST(Cli, ProgressLineOnlyOnATerminal)
     const RunResult plain = run_dulm({"-i", "420p:w=64,h=48", "-o", "420p"}, frames);
     EXPECT_EQ(plain.err, "");
     // On a terminal (script gives the program one), one line redrawn in
-    // place and ended with a line end.
+    // place and ended with a line end; with the total and the time left
+    // when a regular file's size or the stream header (XLENGTH) tells them.
     if (access("/usr/bin/script", X_OK) != 0)
         GTEST_SKIP() << "script(1) is not installed";
-    const std::string input = temp_path("progress-in");
-    write_file(input, frames);
-    const RunResult tty = run_host_program(
-        "/usr/bin/script",
-        {"-q", "-e", "-c",
-         std::string(DULM_TEST_EMULATOR) + " " + DULM_BINARY + " -i 420p:w=64,h=48 -o null < " + input, "/dev/null"});
-    EXPECT_EQ(tty.status, 0) << tty.err;
-    EXPECT_NE(tty.out.find("\rframes read: 3, written: 3, "), std::string::npos) << tty.out;
-    EXPECT_NE(tty.out.find("FRAMES=3"), std::string::npos) << tty.out;
-    EXPECT_EQ(tty.out.back(), '\n');
+    const std::string raw = temp_path("progress-raw");
+    write_file(raw, frames);
+    std::string y4m = "YUV4MPEG2 W64 H48 F25:1 XLENGTH=3\n";
+    for (int i = 0; i < 3; ++i)
+        y4m += "FRAME\n" + frames.substr(0, 64 * 48 * 3 / 2);
+    const std::string tagged = temp_path("progress-y4m");
+    write_file(tagged, y4m);
+    const std::string dulm = std::string(DULM_TEST_EMULATOR) + " " + DULM_BINARY;
+    const struct {
+        std::string command;
+        std::string line;
+    } cases[] = {
+        {dulm + " -i 420p:w=64,h=48 -o null < " + raw, "\rframes read: 3 of 3, written: 3, "},
+        {"cat " + raw + " | " + dulm + " -i 420p:w=64,h=48 -o null", "\rframes read: 3, written: 3, "},
+        {"cat " + tagged + " | " + dulm + " -i y4m -o null", "\rframes read: 3 of 3, written: 3, "},
+    };
+    for (const auto& c : cases) {
+        const RunResult tty = run_host_program("/usr/bin/script", {"-q", "-e", "-c", c.command, "/dev/null"});
+        EXPECT_EQ(tty.status, 0) << tty.err;
+        const std::size_t at = tty.out.find(c.line);
+        ASSERT_NE(at, std::string::npos) << c.command << "\n" << tty.out;
+        const std::size_t end = tty.out.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = tty.out.substr(at, end - at);
+        const bool with_total = c.line.find(" of ") != std::string::npos;
+        EXPECT_EQ(line.find(" elapsed, 0:00 left") != std::string::npos, with_total) << line;
+        EXPECT_NE(tty.out.find("FRAMES=3"), std::string::npos) << tty.out;
+        EXPECT_EQ(tty.out.back(), '\n');
+    }
 }

@@ -34,6 +34,19 @@ std::vector<std::string> emulator_words()
     return words;
 }
 
+}  // namespace
+
+std::vector<std::string> command_line(const std::string& program, const std::vector<std::string>& args, bool emulated)
+{
+    // A cross build runs its programs through the emulator.
+    std::vector<std::string> words = emulated ? emulator_words() : std::vector<std::string>{};
+    words.push_back(program);
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
+namespace {
+
 RunResult run(const std::string& program, const std::vector<std::string>& args, const std::string& input,
               const std::string& stdout_path, const std::string& cwd, const std::string& stdin_path, bool emulated)
 {
@@ -59,10 +72,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
             _exit(127);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0)
             _exit(127);
-        // A cross build runs its programs through the emulator.
-        std::vector<std::string> words = emulated ? emulator_words() : std::vector<std::string>{};
-        words.push_back(program);
-        words.insert(words.end(), args.begin(), args.end());
+        std::vector<std::string> words = command_line(program, args, emulated);
         std::vector<char*> argv;
         for (auto& w : words)
             argv.push_back(w.data());

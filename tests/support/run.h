@@ -28,6 +28,11 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
                       const std::string& input = {}, const std::string& stdout_path = {},
                       const std::string& cwd = {}, const std::string& stdin_path = {});
 
+// The words that start `program` with `args`: through the cross build's
+// emulator when `emulated`.
+std::vector<std::string> command_line(const std::string& program, const std::vector<std::string>& args,
+                                      bool emulated = true);
+
 // Runs a program of the machine the tests run on (never through a cross
 // build's emulator).
 RunResult run_host_program(const std::string& program, const std::vector<std::string>& args);
