@@ -5,6 +5,7 @@
 
 #include "core/chain.h"
 #include "core/help.h"
+#include "core/hints.h"
 #include "core/interrupt.h"
 #include "core/log.h"
 #include "core/registry.h"
@@ -240,6 +241,8 @@ int dulm_main(int argc, char** argv)
             if (argv[i][0] == '\0')
                 continue;
             log_error("[%s] Error: Invalid option: '%s'!\n", "dulm", argv[i]);
+            if (looks_like_file_name(argv[i]))
+                hint_file_argument(argv[i]);
             return finish_with(chain, 1, help_mode ? Printed::help : Printed::nothing);
         }
         if (option->code == kTest) {

@@ -4,7 +4,11 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/hints.h"
 #include "core/log.h"
 
 namespace {
@@ -31,6 +35,25 @@ const ParamDesc* find_param(const ParamDesc* table, const char* name, std::size_
             return p;
     }
     return nullptr;
+}
+
+// The second line of a bad value's error. Values are whole numbers; a
+// rate written as a fraction is two of them, when the table has the
+// divisor ("fps" and "fps_div").
+void hint_value(const ParamDesc* table, std::string_view name, const ParsedNumber& number)
+{
+    const std::string divisor = std::string(name) + "_div";
+    if (number.has_digits && *number.end == '/' && table != nullptr &&
+        find_param(table, divisor.data(), divisor.size()) != nullptr) {
+        const ParsedNumber below = read_number(number.end + 1);
+        if (below.has_digits) {
+            log_error("  Write a rate as two whole numbers: %.*s=%d,%s=%d.\n", static_cast<int>(name.size()),
+                      name.data(), number.value, divisor.c_str(), below.value);
+            return;
+        }
+    }
+    log_error("  Values are whole numbers (%.*s alone means %.*s=1).\n", static_cast<int>(name.size()), name.data(),
+              static_cast<int>(name.size()), name.data());
 }
 
 }  // namespace
@@ -79,6 +102,7 @@ int dulm_parse_args(void* settings, const char* text, const ParamDesc* table, co
                 const char* span_end = number.end + std::strcspn(number.end, ",");
                 log_error("[%s] Error: Bad parameter value: '%.*s'\n", tag,
                           static_cast<int>(span_end - item), item);
+                hint_value(table, {item, static_cast<std::size_t>(name_end - item)}, number);
                 return 0;
             }
             value = number.value;
@@ -88,6 +112,10 @@ int dulm_parse_args(void* settings, const char* text, const ParamDesc* table, co
         const ParamDesc* param = table == nullptr ? nullptr : find_param(table, item, name_length);
         if (param == nullptr) {
             log_error("[%s] Error: Unknown parameter: '%.*s'\n", tag, static_cast<int>(name_length), item);
+            std::vector<std::string_view> names;
+            for (const ParamDesc* known = table; known != nullptr && known->name != nullptr; ++known)
+                names.emplace_back(known->name);
+            hint_names({item, name_length}, names, "parameters");
             return 0;
         }
         setting_at(settings, param->offset) = value;

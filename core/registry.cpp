@@ -1,7 +1,12 @@
 #include "core/registry.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/hints.h"
 #include "core/host.h"
 #include "core/log.h"
 #include "core/params.h"
@@ -99,13 +104,63 @@ Module* create_module(const char* spec, const Registry* registry, bool ranges_al
 
 namespace {
 
+std::vector<std::string_view> names_of(const Registry& registry)
+{
+    std::vector<std::string_view> names;
+    for (const ModuleDesc* desc = registry.first; desc != nullptr; desc = desc->next)
+        names.emplace_back(desc->name);
+    return names;
+}
+
+bool registered(const Registry& registry, std::string_view name)
+{
+    const std::vector<std::string_view> names = names_of(registry);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The second line of an unknown module's error: what to do with a file
+// name, the option that takes a module of another kind, or the nearest
+// names of this kind.
+void hint_module(std::string_view name, const Registry* registry, const char* kind)
+{
+    if (looks_like_file_name(name)) {
+        if (registry == &export_registry)
+            hint_file_output(name);
+        else if (registry == &import_registry)
+            hint_file_input(name);
+        else
+            hint_file_argument(name);
+        return;
+    }
+    const struct {
+        const Registry* registry;
+        const char* option;
+    } kinds[] = {{&import_registry, "-i"}, {&export_registry, "-o"}, {&filter_registry, "-f"}};
+    std::string options;
+    for (const auto& k : kinds) {
+        if (k.registry != registry && registered(*k.registry, name))
+            options += std::string(options.empty() ? "" : " or ") + k.option + " " + std::string(name);
+    }
+    if (!options.empty()) {
+        log_error("  %.*s is not a%s %s module: %s.\n", static_cast<int>(name.size()), name.data(),
+                  kind[0] == 'i' || kind[0] == 'e' ? "n" : "", kind, options.c_str());
+        return;
+    }
+    const std::string what = std::string(kind) + " modules";
+    hint_names(name, names_of(*registry), what.c_str());
+}
+
 Module* create_or_report(const char* spec, const Registry* registry, bool ranges_allowed,
                          const char* tag, const char* kind)
 {
     Module* module = create_module(spec, registry, ranges_allowed);
-    if (module == nullptr)
-        log_error("[%s] Error: Unknown %s module: '%s'!\n", tag, kind, spec);
-    return module;
+    if (module != nullptr)
+        return module;
+    log_error("[%s] Error: Unknown %s module: '%s'!\n", tag, kind, spec);
+    const std::string_view name(spec, std::strcspn(spec, ":@"));
+    if (!name.empty() && name.size() < sizeof(ModuleDesc::name) && !registered(*registry, name))
+        hint_module(name, registry, kind);
+    return nullptr;
 }
 
 }  // namespace

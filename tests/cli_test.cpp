@@ -110,8 +110,12 @@ TEST(Cli, Outcomes)
         {{"-i", "420p", "--output"}, "", "[dulm] Error: Missing output module name!\n", 1},
         {{"-i", "420p", "-f"}, "", "[dulm] Error: Missing filter module name!\n", 1},
         {{"-i", "420p", "-o", "null", "extra"}, "", "[dulm] Error: Invalid option: 'extra'!\n", 1},
-        {{"-f", "-x"}, "", "[dulm_create_filter] Error: Unknown filter module: '-x'!\n", 1},
-        {{"-i", "nosuch", "-o", "null"}, "", "[dulm_create_import] Error: Unknown import module: 'nosuch'!\n", 1},
+        {{"-f", "-x"}, "",
+         "[dulm_create_filter] Error: Unknown filter module: '-x'!\n"
+         "  The filter modules are: timecode, reil, vivezave, dodavorad and rodizirer.\n",
+         1},
+        {{"-i", "nosuch", "-o", "null"}, "",
+         "[dulm_create_import] Error: Unknown import module: 'nosuch'!\n  The import modules are: 420p and y4m.\n", 1},
         {{"-o", "420p@1", "-i", "420p"}, "",
          "[create_module] Error: Range can't be used here: '420p@1'!\n"
          "[dulm_create_export] Error: Unknown export module: '420p@1'!\n",
@@ -121,7 +125,9 @@ TEST(Cli, Outcomes)
         {{"-i", "420p", "-o", "null"}, "",
          "[420p] Error: Incorrect frame size: 0 x 0 !\n[dulm_init] Error: Init failed on '420p'!\n", 1},
         {{"-i", "420p:w=640,h=480,q=1", "-o", "null"}, "",
-         "[420p] Error: Unknown parameter: 'q'\n[dulm_init] Error: Init failed on '420p'!\n", 1},
+         "[420p] Error: Unknown parameter: 'q'\n  The parameters are: w, h, il, mpeg1, fps and fps_div.\n"
+         "[dulm_init] Error: Init failed on '420p'!\n",
+         1},
         {{"-t", "-i", "420p:w=640,h=480", "-o", "null"}, kParamLines, "", 0},
         {{"-o", "null", "-t", "-t", "--test", "-i", "420p:w=640,h=480"}, kParamLines, "", 0},
         {{"-i", "420p:w=2,h=2", "-o", "null", "-i", "420p:w=640,h=480", "-t"}, kParamLines, "", 0},
@@ -164,7 +170,9 @@ TEST(Cli, LogFileTakesHelpAndMessages)
     // The log is truncated; errors go to both; null's lines stay on stdout.
     r = run_dulm({"-i", "420p:w=640,h=480", "--log", "run.log", "-o", "null", "-f", "nosuch"}, {}, {}, dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "[dulm_create_filter] Error: Unknown filter module: 'nosuch'!\n");
+    EXPECT_EQ(r.err,
+              "[dulm_create_filter] Error: Unknown filter module: 'nosuch'!\n"
+              "  The filter modules are: timecode, reil, vivezave, dodavorad and rodizirer.\n");
     EXPECT_EQ(read_file(dir + "/run.log"), r.err);
 
     r = run_dulm({"-t", "-l", "run.log", "-i", "420p:w=640,h=480", "-o", "null"}, {}, {}, dir);
@@ -233,5 +241,63 @@ TEST(Cli, ProgressLineOnlyOnATerminal)
         EXPECT_EQ(line.find(" elapsed, 0:00 left") != std::string::npos, with_total) << line;
         EXPECT_NE(tty.out.find("FRAMES=3"), std::string::npos) << tty.out;
         EXPECT_EQ(tty.out.back(), '\n');
+    }
+}
+
+TEST(Cli, ErrorsSayHowToFixThem)
+{
+    // The first line is the error as ever; the second says what to do.
+    const std::string init_failed = "[dulm_init] Error: Init failed on ";
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string err;
+    } cases[] = {
+        {{"-t", "-i", "420p:w=720,h=480,fps=30000/1001", "-o", "null"}, "",
+         "[420p] Error: Bad parameter value: 'fps=30000/1001'\n"
+         "  Write a rate as two whole numbers: fps=30000,fps_div=1001.\n" +
+             init_failed + "'420p'!\n"},
+        {{"-t", "-i", "420p:w=720,h=482", "-o", "null"}, "",
+         "[420p] Error: Height of interlaced frame must be multiple of 4: height=482 !\n"
+         "  If the chroma is progressive, add il=0 to the import's parameters.\n" +
+             init_failed + "'420p'!\n"},
+        {{"-i", "y4m", "-o", "null"}, "YUV4MPEG2 W720 H482 F25:1 It\n",
+         "[y4m] Error: Height of interlaced frame must be multiple of 4: height=482 !\n"
+         "  If the chroma is progressive, add il=0 to the import's parameters.\n" +
+             init_failed + "'y4m'!\n"},
+        {{"-t", "-i", "420p:w=720,h=480", "-f", "vivzave", "-o", "null"}, "",
+         "[dulm_create_filter] Error: Unknown filter module: 'vivzave'!\n  Did you mean vivezave?\n"},
+        {{"-t", "-i", "420p:w=720,h=480", "-f", "y4m", "-o", "null"}, "",
+         "[dulm_create_filter] Error: Unknown filter module: 'y4m'!\n  y4m is not a filter module: -i y4m or -o y4m.\n"},
+        {{"-t", "-i", "420p:w=720,h=480", "-o", "vivezave"}, "",
+         "[dulm_create_export] Error: Unknown export module: 'vivezave'!\n"
+         "  vivezave is not an export module: -f vivezave.\n"},
+        {{"-t", "-i", "420p:w=720,h=480", "-f", "dodavorad:denose=3", "-o", "null"}, "",
+         "[dodavorad] Error: Unknown parameter: 'denose'\n  Did you mean denoise?\n" + init_failed + "'dodavorad'!\n"},
+        {{"clip.mkv", "-i", "y4m", "-o", "y4m"}, "",
+         "[dulm] Error: Invalid option: 'clip.mkv'!\n"
+         "  dulm reads standard input and writes standard output, not files: ffmpeg -i clip.mkv -f yuv4mpegpipe "
+         "-pix_fmt yuv420p - | dulm -i y4m ... -o y4m | ffmpeg -i - OUTPUT\n"},
+        {{"-i", "clip.mkv", "-o", "y4m"}, "",
+         "[dulm_create_import] Error: Unknown import module: 'clip.mkv'!\n"
+         "  dulm reads the video from standard input: ffmpeg -i clip.mkv -f yuv4mpegpipe -pix_fmt yuv420p - | dulm "
+         "-i y4m ...\n"},
+        {{"-i", "y4m", "-o", "out/restored.mkv"}, "",
+         "[dulm_create_export] Error: Unknown export module: 'out/restored.mkv'!\n"
+         "  dulm writes the video to standard output: dulm ... -o y4m | ffmpeg -i - out/restored.mkv\n"},
+        {{"-i", "y4m", "-o", "null"}, std::string(100, '\x1a'),
+         "[y4m] Error: The input is not a YUV4MPEG2 stream (it does not begin with \"YUV4MPEG2\")!\n"
+         "  Make one with ffmpeg first (ffmpeg -i INPUT -f yuv4mpegpipe -pix_fmt yuv420p -), or read raw frames "
+         "with -i 420p.\n" +
+             init_failed + "'y4m'!\n"},
+        {{"-i", "y4m", "-o", "null"}, "YUV4MPEG2 W720 H480 F30000:10",
+         "[y4m] Error: The input ended inside the stream header, after 29 bytes: 'YUV4MPEG2 W720 H480 "
+         "F30000:10'!\n" +
+             init_failed + "'y4m'!\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run_dulm(c.args, c.input);
+        EXPECT_EQ(r.err, c.err) << c.args[1];
+        EXPECT_EQ(r.status, 1) << c.args[1];
     }
 }

@@ -392,7 +392,8 @@ TEST(Dodavorad, SetUpErrorsInOrder)
         {"dodavorad:depth=2147483647",
          "[dodavorad] Error: Depth too large: depth=2147483647 (a ring of 4294967295 frames of 64x32 can't be "
          "sized)!\n"},
-        {"dodavorad:bogus", "[dodavorad] Error: Unknown parameter: 'bogus'\n"},
+        {"dodavorad:bogus", "[dodavorad] Error: Unknown parameter: 'bogus'\n"
+                            "  The parameters are: denoise, level, level_c, depth, depth_first, demo, debug and tune.\n"},
     };
     for (const auto& c : cases) {
         const RunResult r = run_dulm({"-t", "-i", "420p:w=64,h=32", "-f", c.spec, "-o", "null"});

@@ -49,19 +49,32 @@ TEST(ParseArgs, Table)
         {"x=-99999999999", 1, {7, 8, 0, -2147483647 - 1}, ""},
         {"x=2147483647", 1, {7, 8, 0, 2147483647}, ""},
         {"x=-2147483648", 1, {7, 8, 0, -2147483647 - 1}, ""},
-        {"x=5 ", 0, {7, 8, 0, 9}, "[t] Error: Bad parameter value: 'x=5 '\n"},
-        {"h=1,x=abc,demo", 0, {7, 1, 0, 9}, "[t] Error: Bad parameter value: 'x=abc'\n"},
-        {"x=", 0, {7, 8, 0, 9}, "[t] Error: Bad parameter value: 'x='\n"},
-        {"x=-", 0, {7, 8, 0, 9}, "[t] Error: Bad parameter value: 'x=-'\n"},
-        {"x=5q,h=1", 0, {7, 8, 0, 9}, "[t] Error: Bad parameter value: 'x=5q'\n"},
-        {"foo=3", 0, {7, 8, 0, 9}, "[t] Error: Unknown parameter: 'foo'\n"},
-        {"foo=bar", 0, {7, 8, 0, 9}, "[t] Error: Bad parameter value: 'foo=bar'\n"},
-        {"wid=3", 0, {7, 8, 0, 9}, "[t] Error: Unknown parameter: 'wid'\n"},
-        {"widths=3", 0, {7, 8, 0, 9}, "[t] Error: Unknown parameter: 'widths'\n"},
-        {"Width=3", 0, {7, 8, 0, 9}, "[t] Error: Unknown parameter: 'Width'\n"},
-        {",x=1", 0, {7, 8, 0, 9}, "[t] Error: Unknown parameter: ''\n"},
-        {"x=1,,h=2", 0, {7, 8, 0, 1}, "[t] Error: Unknown parameter: ''\n"},
-        {"x=5@1-3", 0, {7, 8, 0, 9}, "[t] Error: Bad parameter value: 'x=5@1-3'\n"},
+        {"x=5 ", 0, {7, 8, 0, 9}, "[t] Error: Bad parameter value: 'x=5 '\n"
+         "  Values are whole numbers (x alone means x=1).\n"},
+        {"h=1,x=abc,demo", 0, {7, 1, 0, 9}, "[t] Error: Bad parameter value: 'x=abc'\n"
+         "  Values are whole numbers (x alone means x=1).\n"},
+        {"x=", 0, {7, 8, 0, 9}, "[t] Error: Bad parameter value: 'x='\n"
+         "  Values are whole numbers (x alone means x=1).\n"},
+        {"x=-", 0, {7, 8, 0, 9}, "[t] Error: Bad parameter value: 'x=-'\n"
+         "  Values are whole numbers (x alone means x=1).\n"},
+        {"x=5q,h=1", 0, {7, 8, 0, 9}, "[t] Error: Bad parameter value: 'x=5q'\n"
+         "  Values are whole numbers (x alone means x=1).\n"},
+        {"foo=3", 0, {7, 8, 0, 9}, "[t] Error: Unknown parameter: 'foo'\n"
+         "  The parameters are: width, h, demo and x.\n"},
+        {"foo=bar", 0, {7, 8, 0, 9}, "[t] Error: Bad parameter value: 'foo=bar'\n"
+         "  Values are whole numbers (foo alone means foo=1).\n"},
+        {"wid=3", 0, {7, 8, 0, 9}, "[t] Error: Unknown parameter: 'wid'\n"
+         "  Did you mean width?\n"},
+        {"widths=3", 0, {7, 8, 0, 9}, "[t] Error: Unknown parameter: 'widths'\n"
+         "  Did you mean width?\n"},
+        {"Width=3", 0, {7, 8, 0, 9}, "[t] Error: Unknown parameter: 'Width'\n"
+         "  Did you mean width?\n"},
+        {",x=1", 0, {7, 8, 0, 9}, "[t] Error: Unknown parameter: ''\n"
+         "  The parameters are: width, h, demo and x.\n"},
+        {"x=1,,h=2", 0, {7, 8, 0, 1}, "[t] Error: Unknown parameter: ''\n"
+         "  The parameters are: width, h, demo and x.\n"},
+        {"x=5@1-3", 0, {7, 8, 0, 9}, "[t] Error: Bad parameter value: 'x=5@1-3'\n"
+         "  Values are whole numbers (x alone means x=1).\n"},
     };
     for (const auto& c : cases) {
         CapturedLog log;
@@ -80,7 +93,8 @@ TEST(ParseArgs, DefaultTagNamesTheParser)
     CapturedLog log;
     Settings s{};
     EXPECT_EQ(dulm_parse_args(&s, "nope", kTable, nullptr), 0);
-    EXPECT_EQ(log.text(), "[dulm_parse_args] Error: Unknown parameter: 'nope'\n");
+    EXPECT_EQ(log.text(), "[dulm_parse_args] Error: Unknown parameter: 'nope'\n"
+         "  The parameters are: width, h, demo and x.\n");
 }
 
 namespace {

@@ -102,7 +102,10 @@ TEST_F(RegistryTest, CreationFailures)
 {
     const std::string long_name(40, 'n');
     const CreateCase cases[] = {
-        {'f', "nosuch", "[dulm_create_filter] Error: Unknown filter module: 'nosuch'!\n"},
+        {'f', "nosuch",
+         "[dulm_create_filter] Error: Unknown filter module: 'nosuch'!\n"
+         "  The filter modules are: timecode, reil, vivezave, dodavorad, rodizirer, t_rec, t_hold, t_fail and "
+         "t_lazy.\n"},
         {'f', ":x=1",
          "[create_module] Error: Empty module name: ':x=1'!\n"
          "[dulm_create_filter] Error: Unknown filter module: ':x=1'!\n"},
@@ -124,7 +127,7 @@ TEST_F(RegistryTest, CreationFailures)
         {'f', "t_rec@1,:x=1",
          "[create_module] Error: Invalid range specification: '1,:x=1'\n"
          "[dulm_create_filter] Error: Unknown filter module: 't_rec@1,:x=1'!\n"},
-        {'f', "T_REC", "[dulm_create_filter] Error: Unknown filter module: 'T_REC'!\n"},
+        {'f', "T_REC", "[dulm_create_filter] Error: Unknown filter module: 'T_REC'!\n  Did you mean t_rec?\n"},
     };
     for (const auto& c : cases) {
         CapturedLog log;

@@ -90,5 +90,6 @@ TEST(Reil, HeightChecks)
     r = run_dulm({"-t", "-i", "420p:w=64,h=10,il=0", "-f", "reil", "-o", "null"});
     EXPECT_EQ(r.err, "[reil] Error: Frame height isn't multiple of 4: h=10 !\n[dulm_init] Error: Init failed on 'reil'!\n");
     r = run_dulm({"-t", "-i", "420p:w=64,h=8", "-f", "reil:x", "-o", "null"});
-    EXPECT_EQ(r.err, "[reil] Error: Unknown parameter: 'x'\n[dulm_init] Error: Init failed on 'reil'!\n");
+    EXPECT_EQ(r.err,
+              "[reil] Error: Unknown parameter: 'x'\n  The parameters are: il.\n[dulm_init] Error: Init failed on 'reil'!\n");
 }

@@ -102,8 +102,10 @@ TEST(Import420p, InitErrors)
         {"420p", "[420p] Error: Incorrect frame size: 0 x 0 !\n"},
         {"420p:w=-4,h=8", "[420p] Error: Incorrect frame size: -4 x 8 !\n"},
         {"420p:w=641,h=480", "[420p] Error: Uneven frame size: 641x480!\n"},
-        {"420p:w=640,h=482", "[420p] Error: Height of interlaced frame must be multiple of 4: height=482 !\n"},
-        {"420p:w=640,h=482,il=7", "[420p] Error: Height of interlaced frame must be multiple of 4: height=482 !\n"},
+        {"420p:w=640,h=482", "[420p] Error: Height of interlaced frame must be multiple of 4: height=482 !\n"
+         "  If the chroma is progressive, add il=0 to the import's parameters.\n"},
+        {"420p:w=640,h=482,il=7", "[420p] Error: Height of interlaced frame must be multiple of 4: height=482 !\n"
+         "  If the chroma is progressive, add il=0 to the import's parameters.\n"},
         {"420p:w=640,h=480,fps=0", "[420p] Error: Incorrect FPS: 0 !\n"},
         {"420p:w=640,h=480,fps_div=0", "[420p] Error: Incorrect FPS_DIV: 0 !\n"},
         {"420p:w=640,h=480,fps=0,fps_div=0", "[420p] Error: Incorrect FPS: 0 !\n"},
@@ -120,7 +122,7 @@ TEST(Import420p, InitErrors)
          "bytes)!\n"},
         {"420p:w=26756,h=26756",
          "[420p] Error: Frame size too large: 26756x26756 (3 x width x height must not exceed 2147483647 bytes)!\n"},
-        {"420p:w=640,h=480,mpeg2=1", "[420p] Error: Unknown parameter: 'mpeg2'\n"},
+        {"420p:w=640,h=480,mpeg2=1", "[420p] Error: Unknown parameter: 'mpeg2'\n  Did you mean mpeg1?\n"},
     };
     for (const auto& c : cases) {
         const RunResult r = run_dulm({"-t", "-i", c.spec, "-o", "null"});

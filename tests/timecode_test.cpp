@@ -183,7 +183,8 @@ TEST(Timecode, SizeLimits)
     r = run_dulm({"-t", "-i", "420p:w=80,h=6,il=0", "-f", "timecode", "-o", "null"});
     EXPECT_EQ(r.err, "[timecode] Error: Image height too small (6 < 8)!\n[dulm_init] Error: Init failed on 'timecode'!\n");
     r = run_dulm({"-t", "-i", "420p:w=80,h=8", "-f", "timecode:z=1", "-o", "null"});
-    EXPECT_EQ(r.err, "[timecode] Error: Unknown parameter: 'z'\n[dulm_init] Error: Init failed on 'timecode'!\n");
+    EXPECT_EQ(r.err, "[timecode] Error: Unknown parameter: 'z'\n  The parameters are: x and y.\n"
+                     "[dulm_init] Error: Init failed on 'timecode'!\n");
 
     // An odd width never comes from the 420p import; the module checks anyway.
     register_test_modules();

@@ -297,7 +297,8 @@ TEST(Vivezave, SetUpRules)
          "[vivezave] Error: Frame rate 1/2147483647 times 4/5 does not fit 32-bit numbers!\n" + fail, 1},
         {{"-i", "420p:w=64,h=8", "-f", "vivezave@1-10"}, "",
          "[dulm_init] Error: Module 'vivezave' changes FPS, so can't have ranges!\n" + fail, 1},
-        {{"-i", "420p:w=64,h=8", "-f", "vivezave:deep=1"}, "", "[vivezave] Error: Unknown parameter: 'deep'\n" + fail, 1},
+        {{"-i", "420p:w=64,h=8", "-f", "vivezave:dept=1"}, "",
+         "[vivezave] Error: Unknown parameter: 'dept'\n  Did you mean depth?\n" + fail, 1},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"-t"};

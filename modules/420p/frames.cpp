@@ -32,7 +32,9 @@ bool check_format(const Module* m, const Format& s, const char* kName)
         return false;
     }
     if (s.il != 0 && s.h % 4 != 0) {
-        host.log_error("[%s] Error: Height of interlaced frame must be multiple of 4: height=%d !\n", kName, s.h);
+        host.log_error("[%s] Error: Height of interlaced frame must be multiple of 4: height=%d !\n"
+                       "  If the chroma is progressive, add il=0 to the import's parameters.\n",
+                       kName, s.h);
         return false;
     }
     if (s.fps < 1) {
