@@ -2,16 +2,13 @@
 // bytes choose a small frame size, the import (raw with its switches, or
 // YUV4MPEG2), a chain of up to three filters with bounded parameters and
 // the export; the rest is the input.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/cli.h"
+#include "tests/fuzz/standard_input.h"
 
 namespace {
 
@@ -59,25 +56,10 @@ std::string filter(Bytes& in)
     }
 }
 
-// Standard input holds the frames; the video goes nowhere.
-int input_file = -1;
-
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    std::FILE* file = std::tmpfile();
-    input_file = file != nullptr ? dup(fileno(file)) : -1;
-    const int null_out = open("/dev/null", O_WRONLY);
-    if (null_out >= 0)
-        dup2(null_out, STDOUT_FILENO);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (input_file < 0)
-        LLVMFuzzerInitialize(nullptr, nullptr);
     Bytes in(data, size);
     const int width = 2 * (2 + in.next(31));   // 4 ... 64
     const int height = 4 * (1 + in.next(16));  // 4 ... 64
@@ -100,11 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default: args.push_back("420p:mpeg1=" + std::to_string(in.next(2))); break;
     }
 
-    if (ftruncate(input_file, 0) != 0 || lseek(input_file, 0, SEEK_SET) != 0 ||
-        write(input_file, in.rest(), in.rest_size()) != static_cast<ssize_t>(in.rest_size()) ||
-        lseek(input_file, 0, SEEK_SET) != 0 || dup2(input_file, STDIN_FILENO) < 0)
+    if ((!raw && fuzz::declares_large_frames(in.rest(), in.rest_size())) ||
+        !fuzz::feed_standard_input(in.rest(), in.rest_size()))
         return 0;
-    std::clearerr(stdin);
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
