@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "analysis/areas/marks.h"
+#include "analysis/comb/dsp.h"
+#include "analysis/noise/count.h"
+#include "analysis/noise/levels.h"
 #include "cpu/cpu.h"
 #include "image/image.h"
-#include "image/resample.h"
-#include "modules/dodavorad/count.h"
-#include "modules/dodavorad/levels.h"
+#include "image/resample/dsp.h"
 #include "modules/dodavorad/ring.h"
 #include "modules/dodavorad/spatial.h"
-#include "modules/rodizirer/mask.h"
-#include "modules/vivezave/measure.h"
 
 namespace {
 
@@ -54,9 +54,10 @@ void spatial_pass_plane(benchmark::State& state)
 void ring_store_and_average(benchmark::State& state, int slots)
 {
     auto store = noisy(kPixels * 3 * static_cast<std::size_t>(slots), 6);
-    std::vector<dodavorad::PlaneLevels> levels(static_cast<std::size_t>(slots), dodavorad::PlaneLevels{9, 3, 3});
+    std::vector<analysis::PlaneLevels> levels(static_cast<std::size_t>(slots), analysis::PlaneLevels{9, 3, 3});
     std::vector<int> flags(static_cast<std::size_t>(slots), 0);
-    dodavorad::FrameRing ring{kWidth, kHeight, slots, store.data(), levels.data(), flags.data()};
+    std::vector<int> reach(static_cast<std::size_t>(slots), slots / 2);
+    dodavorad::FrameRing ring{kWidth, kHeight, slots, store.data(), levels.data(), flags.data(), reach.data()};
     auto frame = noisy(kPixels * 3, 7);
     Image444 image{};
     image444_init(&image, kWidth, kHeight, frame.data());
@@ -72,11 +73,11 @@ void brightness_and_count(benchmark::State& state)
 {
     const auto frame = noisy(kPixels * 3, 8);
     std::vector<std::uint8_t> mask(kPixels);
-    const auto thresholds = dodavorad::spaced_thresholds(7, 8, 127);
+    const auto thresholds = analysis::spaced_thresholds(7, 8, 127);
     for (auto _ : state) {
-        dodavorad::brightness_of_pixels(frame.data(), frame.data() + kPixels, frame.data() + 2 * kPixels, kPixels,
+        analysis::brightness_of_pixels(frame.data(), frame.data() + kPixels, frame.data() + 2 * kPixels, kPixels,
                                         mask.data());
-        benchmark::DoNotOptimize(dodavorad::count_at_most(mask.data(), kPixels, thresholds));
+        benchmark::DoNotOptimize(analysis::count_at_most(mask.data(), kPixels, thresholds));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kPixels));
 }
@@ -85,7 +86,7 @@ void upsample_interlaced_plane(benchmark::State& state)
 {
     auto plane = noisy(kPixels, 4);
     for (auto _ : state) {
-        resample::upsample_columns_interlaced(plane.data(), kWidth, kHeight);
+        resample::resample_dsp().upsample_columns_interlaced(plane.data(), kWidth, kHeight);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kPixels));
@@ -94,7 +95,7 @@ void upsample_interlaced_plane(benchmark::State& state)
 void comb_count_row(benchmark::State& state)
 {
     const auto rows = noisy(static_cast<std::size_t>(kWidth) * 12, 5);
-    vivezave::CombRows r{};
+    analysis::CombRows r{};
     for (std::size_t k = 0; k < 3; ++k) {
         r.p0[k] = rows.data() + kWidth * (4 * k);
         r.q1[k] = rows.data() + kWidth * (4 * k + 1);
@@ -102,7 +103,7 @@ void comb_count_row(benchmark::State& state)
         r.q3[k] = rows.data() + kWidth * (4 * k + 3);
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(vivezave::count_comb_row(r, kWidth, 768));
+        benchmark::DoNotOptimize(analysis::comb_dsp().count_comb_row(r, kWidth, 768));
     state.SetItemsProcessed(state.iterations() * kWidth);
 }
 
@@ -116,7 +117,7 @@ void mark_interlaced_frame(benchmark::State& state)
     image444_init(&cur, kWidth, kHeight, source.data());
     image444_init(&out, kWidth, kHeight, marks.data());
     for (auto _ : state)
-        benchmark::DoNotOptimize(rodizirer::mark_interlaced(out, cur, 6));
+        benchmark::DoNotOptimize(analysis::mark_interlaced(out, cur, 6));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kPixels));
 }
 

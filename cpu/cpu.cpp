@@ -1,19 +1,10 @@
 #include "cpu/cpu.h"
 
-#include <array>
 #include <cstring>
 
 namespace cpu {
 
 namespace {
-
-#if defined(__x86_64__)
-constexpr std::array kArchitectureIsas = {Isa::generic, Isa::avx2, Isa::avx512};
-#elif defined(__aarch64__)
-constexpr std::array kArchitectureIsas = {Isa::generic, Isa::neon};
-#else
-constexpr std::array kArchitectureIsas = {Isa::generic};
-#endif
 
 // The build's cap, an instruction set's name or "best" (set by CMake's DULM_CPU_MAX).
 #ifdef DULM_CPU_MAX

@@ -3,12 +3,23 @@
 // sets; the family's table is filled for the active instruction set.
 #pragma once
 
+#include <array>
 #include <span>
 
 namespace cpu {
 
 // x86-64: generic < avx2 < avx512; AArch64: generic < neon.
 enum class Isa { generic, avx2, avx512, neon };
+
+// The instruction sets of the architecture being built for, lowest first:
+// only their kernel files are compiled.
+#if defined(__x86_64__)
+inline constexpr std::array kArchitectureIsas = {Isa::generic, Isa::avx2, Isa::avx512};
+#elif defined(__aarch64__)
+inline constexpr std::array kArchitectureIsas = {Isa::generic, Isa::neon};
+#else
+inline constexpr std::array kArchitectureIsas = {Isa::generic};
+#endif
 
 const char* isa_name(Isa isa);
 
@@ -33,26 +44,5 @@ bool use_isa(Isa isa);
 // Whether kernels of `wanted` may run when `active` is: the instruction
 // sets below `active` on the same architecture, and itself.
 bool includes(Isa active, Isa wanted);
-
-}  // namespace cpu
-
-namespace cpu {
-
-// A kernel family's table for the active instruction set, filled again
-// when the active instruction set changes.
-template <typename Table, void (*Init)(Table&, Isa)>
-const Table& table_for_active_isa()
-{
-    static Table table{};
-    static bool filled = false;
-    static Isa filled_for = Isa::generic;
-    const Isa isa = active_isa();
-    if (!filled || filled_for != isa) {
-        Init(table, isa);
-        filled = true;
-        filled_for = isa;
-    }
-    return table;
-}
 
 }  // namespace cpu

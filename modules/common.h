@@ -74,13 +74,4 @@ void as_switches(Switches&... values)
     (as_switch(values), ...);
 }
 
-// The comb detectors compare sums of three squared 8-bit differences
-// (0 ... 3 x 255^2) with 16 x noise: limited to -1 ... 3 x 255^2 the
-// threshold fits an int and every comparison keeps its exact result.
-inline int comb_threshold(int noise)
-{
-    constexpr long long kMaxSquares = 3LL * 255 * 255;
-    return static_cast<int>(std::clamp(16LL * noise, -1LL, kMaxSquares));
-}
-
 }  // namespace modules

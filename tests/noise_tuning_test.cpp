@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "modules/dodavorad/noise_estimate.h"
-#include "modules/dodavorad/tuning.h"
-#include "support/run.h"
+#include "analysis/noise/estimate.h"
+#include "analysis/noise/tuning.h"
+#include "tests/support/run.h"
 
-using namespace dodavorad;
+using namespace analysis;
 
 namespace {
 

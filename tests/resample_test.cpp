@@ -6,6 +6,8 @@
 
 #include "image/image.h"
 #include "image/resample.h"
+#include "image/resample/dsp.h"
+#include "image/resample/rules.h"
 #include "tests/support/resample_reference.h"
 
 using reference::Plane;
@@ -75,7 +77,9 @@ TEST(UpsampleRows, Examples)
     };
     for (const auto& c : cases) {
         Plane out(c.out.size());
-        (c.mpeg1 ? upsample_row_mpeg1 : upsample_row_mpeg2)(c.in.data(), static_cast<int>(c.in.size()), out.data());
+        const ResampleDsp& dsp = resample_dsp();
+        (c.mpeg1 ? dsp.upsample_row_mpeg1 : dsp.upsample_row_mpeg2)(c.in.data(), static_cast<int>(c.in.size()),
+                                                                    out.data());
         EXPECT_EQ(out, c.out);
     }
 }
@@ -90,7 +94,7 @@ TEST(UpsampleColumns, InterlacedExample)
         plane[static_cast<std::size_t>(4 * k)] = static_cast<std::uint8_t>(t[k]);
         plane[static_cast<std::size_t>(4 * k + 2)] = static_cast<std::uint8_t>(b[k]);
     }
-    upsample_columns_interlaced(plane.data(), 1, 12);
+    resample_dsp().upsample_columns_interlaced(plane.data(), 1, 12);
     EXPECT_EQ(plane, (Plane{10, 100, 10, 100, 19, 106, 23, 98, 40, 66, 40, 58}));
 }
 
@@ -124,23 +128,27 @@ constexpr Size kSizes[] = {{6, 8}, {8, 12}, {16, 16}, {22, 40}, {2100, 12}};
 
 TEST(ResampleKernels, MatchReferenceOnRandomPlanes)
 {
+    // The generic entries, which the kernel check holds every other
+    // instruction set to.
+    ResampleDsp dsp{};
+    cpu::fill<ResampleKernels>(dsp, cpu::Isa::generic);
     std::mt19937 rng(1234);
     for (const Size s : kSizes) {
         for (int wobble : {3, 40, 255}) {
             const Plane chroma = cartoon_plane(rng, s.width / 2, 1, wobble);
             Plane fast(static_cast<std::size_t>(s.width));
-            upsample_row_mpeg1(chroma.data(), s.width / 2, fast.data());
+            dsp.upsample_row_mpeg1(chroma.data(), s.width / 2, fast.data());
             EXPECT_EQ(fast, reference::upsample_row_mpeg1(chroma));
-            upsample_row_mpeg2(chroma.data(), s.width / 2, fast.data());
+            dsp.upsample_row_mpeg2(chroma.data(), s.width / 2, fast.data());
             EXPECT_EQ(fast, reference::upsample_row_mpeg2(chroma));
 
             using Kernel = void (*)(std::uint8_t*, int, int);
             using RefKernel = void (*)(Plane&, int, int);
             const std::pair<Kernel, RefKernel> column_kernels[] = {
-                {upsample_columns_progressive, reference::upsample_columns_progressive},
-                {upsample_columns_interlaced, reference::upsample_columns_interlaced},
-                {columns_to_progressive, reference::columns_to_progressive},
-                {columns_to_interlaced, reference::columns_to_interlaced},
+                {dsp.upsample_columns_progressive, reference::upsample_columns_progressive},
+                {dsp.upsample_columns_interlaced, reference::upsample_columns_interlaced},
+                {dsp.columns_to_progressive, reference::columns_to_progressive},
+                {dsp.columns_to_interlaced, reference::columns_to_interlaced},
             };
             for (const auto& [kernel, ref] : column_kernels) {
                 Plane a = cartoon_plane(rng, s.width, s.height, wobble);
@@ -152,13 +160,13 @@ TEST(ResampleKernels, MatchReferenceOnRandomPlanes)
 
             const Plane full = cartoon_plane(rng, s.width, s.height, wobble);
             Plane small(static_cast<std::size_t>(s.width / 2 * (s.height / 2)));
-            downsample_plane_mpeg1(full.data(), s.width, s.height, small.data());
+            dsp.downsample_plane_mpeg1(full.data(), s.width, s.height, small.data());
             EXPECT_EQ(small, reference::downsample(full, s.width, s.height, true, false));
-            downsample_fields_mpeg1(full.data(), s.width, s.height, small.data());
+            dsp.downsample_fields_mpeg1(full.data(), s.width, s.height, small.data());
             EXPECT_EQ(small, reference::downsample(full, s.width, s.height, true, true));
-            downsample_plane_mpeg2(full.data(), s.width, s.height, small.data());
+            dsp.downsample_plane_mpeg2(full.data(), s.width, s.height, small.data());
             EXPECT_EQ(small, reference::downsample(full, s.width, s.height, false, false));
-            downsample_fields_mpeg2(full.data(), s.width, s.height, small.data());
+            dsp.downsample_fields_mpeg2(full.data(), s.width, s.height, small.data());
             EXPECT_EQ(small, reference::downsample(full, s.width, s.height, false, true));
         }
     }

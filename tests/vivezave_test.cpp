@@ -8,75 +8,10 @@
 
 #include "core/registry.h"
 #include "image/image.h"
-#include "modules/vivezave/measure.h"
 #include "tests/support/capture.h"
 #include "tests/support/run.h"
 #include "tests/support/test_modules.h"
 #include "tools/sample/cartoon.h"
-
-using vivezave::group_base_ill;
-using vivezave::measure_ill;
-
-// --- the measures -----------------------------------------------------------
-
-namespace {
-
-struct Work {
-    std::vector<std::uint8_t> bytes;
-    Image444 img{};
-    Work(int w, int h, std::uint8_t value = 128)
-    {
-        image444_init(&img, w, h, nullptr);
-        bytes.assign(static_cast<std::size_t>(img.total_size), value);
-        image444_init(&img, w, h, bytes.data());
-    }
-    void luma_rows(int first, int last, std::uint8_t v)
-    {
-        for (int y = first; y <= last; ++y)
-            std::fill(img.y + y * img.width, img.y + (y + 1) * img.width, v);
-    }
-};
-
-}  // namespace
-
-TEST(VivezaveMeasure, CombCounts)
-{
-    Work flat(16, 8);
-    EXPECT_EQ(measure_ill(flat.img, flat.img, 48), 0);
-
-    for (const int h : {4, 8, 12}) {
-        Work comb(10, h);
-        for (int y = 0; y < h; ++y)
-            comb.luma_rows(y, y, y % 2 == 0 ? 0 : 255);
-        EXPECT_EQ(measure_ill(comb.img, comb.img, 48), (h / 2 - 1) * 10) << h;
-    }
-
-    Work edge(10, 8);
-    edge.luma_rows(0, 3, 0);
-    edge.luma_rows(4, 7, 255);
-    EXPECT_EQ(measure_ill(edge.img, edge.img, 48), 0);
-
-    // noise 12192 lets only full-range alternation in all three planes count.
-    Work full(4, 4, 0);
-    Work luma_only(4, 4, 0);
-    for (int y = 1; y < 4; y += 2) {
-        for (auto* plane : {full.img.y, full.img.cb, full.img.cr})
-            std::fill(plane + y * 4, plane + y * 4 + 4, 255);
-        std::fill(luma_only.img.y + y * 4, luma_only.img.y + y * 4 + 4, 255);
-    }
-    EXPECT_EQ(measure_ill(full.img, full.img, 12192), 4);
-    EXPECT_EQ(measure_ill(luma_only.img, luma_only.img, 12192), 0);
-    EXPECT_EQ(measure_ill(luma_only.img, luma_only.img, 2147483647), 0);
-    EXPECT_EQ(measure_ill(full.img, full.img, -2147483647 - 1), 4);
-}
-
-TEST(VivezaveMeasure, GroupBaseLevel)
-{
-    EXPECT_EQ(group_base_ill({10, 10, 11, 50, 60}), 10);
-    EXPECT_EQ(group_base_ill({50, 10, 40, 30, 20}), 15);
-    EXPECT_EQ(group_base_ill({0, 0, 0, 0, 0}), 0);
-    EXPECT_EQ(group_base_ill({300, 30, 30, 300, 30}), 30);
-}
 
 // --- whole runs on telecined cartoon clips -------------------------------------
 

@@ -1,10 +1,11 @@
-// The area search of the combed-area repair as a table, filled once per
-// instruction set: the generic version, then the best one the processor has.
+// The area search of the combed-area repair: one table, filled by the
+// cascade of cpu/dispatch.h for the active instruction set. The generic
+// entry (kernels.h) is the reference every other version is held to.
 #pragma once
 
 #include <cstdint>
 
-#include "cpu/cpu.h"
+#include "cpu/dispatch.h"
 
 namespace analysis {
 
@@ -28,14 +29,24 @@ struct RepairDsp {
     // pixel flagged in this group and the one before adds one to the count
     // of its block of 16 columns in `counts`. Returns the pixels added.
     int (*area_row)(const AreaRows& rows, int width, int step, std::uint8_t* history, std::uint8_t* counts);
+
+    bool operator==(const RepairDsp&) const = default;
 };
 
-void repair_dsp_init(RepairDsp& dsp, cpu::Isa isa);
-const RepairDsp& repair_dsp();
+// The family (cpu/dispatch.h): the generic entry in dsp.cpp, each
+// instruction set's own in x86/repair_<isa>.cpp and arm/repair_neon.cpp.
+struct RepairKernels {
+    using Table = RepairDsp;
+    static void generic(Table& dsp);
+    struct Avx2 : cpu::Entries<&Table::area_row> { static void write(Table& dsp); };
+    struct Avx512 : cpu::Entries<&Table::area_row> { static void write(Table& dsp); };
+    struct Neon : cpu::Entries<&Table::area_row> { static void write(Table& dsp); };
+};
 
-void repair_fill_generic(RepairDsp& dsp);
-void repair_fill_avx2(RepairDsp& dsp);
-void repair_fill_avx512(RepairDsp& dsp);
-void repair_fill_neon(RepairDsp& dsp);
+// The table of the active instruction set.
+inline const RepairDsp& repair_dsp()
+{
+    return cpu::table_for_active_isa<RepairKernels>();
+}
 
 }  // namespace analysis

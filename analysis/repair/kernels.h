@@ -1,7 +1,7 @@
-// The area search's generic body, built once per instruction set: each
-// file that includes this header gets its own copy (unnamed namespace),
-// compiled with that file's flags. It is the reference every other version
-// must equal.
+// The area search in plain C++: the generic reference, and the loop the
+// compiler vectorises when a file built with wider vector flags includes
+// this header. The unnamed namespace gives every including file its own
+// copy, compiled with its own flags.
 #pragma once
 
 #include <algorithm>
@@ -51,11 +51,6 @@ inline AreaRows shifted(const AreaRows& rows, int x)
 }
 
 }  // namespace kernels
-
-inline void fill_from_kernels(RepairDsp& dsp)
-{
-    dsp.area_row = kernels::area_row;
-}
 
 }  // namespace
 

@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "analysis/noise/levels.h"
+#include "analysis/noise/tuning.h"
 #include "core/registry.h"
 #include "modules/common.h"
-#include "modules/dodavorad/levels.h"
 #include "modules/dodavorad/register.h"
 #include "modules/dodavorad/ring.h"
 #include "modules/dodavorad/spatial.h"
-#include "modules/dodavorad/tuning.h"
 #include "modules/dodavorad/weights.h"
 
 namespace dodavorad {
@@ -49,10 +49,10 @@ struct CleanState {
     std::uint8_t* mask;
     std::uint8_t* detection_scratch;
     RowBuffers rows;
-    LevelHints hints;  // the last detection's answers, where the next one looks first
+    analysis::LevelHints hints;  // the last detection's answers, where the next one looks first
     int tune;          // switch: automatic levels tuned to the clip instead of detected per frame
-    NoiseMeter meter;
-    Tuner tuner;
+    analysis::NoiseMeter meter;
+    analysis::Tuner tuner;
 };
 
 // The module's messages all go through the host operations stored at set-up.
@@ -212,8 +212,8 @@ void tune_levels(CleanState& s, const Image444& image, int k)
         s.meter.forget();
         s.tuner.restart();
     }
-    const FrameNoise noise = s.meter.measure(image.y, image.cb, image.cr);
-    const TunedSettings t = s.tuner.next(noise, s.ring.full_reach());
+    const analysis::FrameNoise noise = s.meter.measure(image.y, image.cb, image.cr);
+    const analysis::TunedSettings t = s.tuner.next(noise, s.ring.full_reach());
     PlaneLevels& levels = s.ring.levels[k];
     if (levels.y < 0)
         levels.y = t.levels.y;
@@ -244,7 +244,7 @@ int process_image(Module* m, Image444* image)
     if (s.tune != 0) {
         tune_levels(s, *image, k);
     } else if (s.level < 0 || s.level_c < 0) {
-        detect_levels(levels, *image, s.mask, s.detection_scratch, s.hints);
+        analysis::detect_levels(levels, *image, s.mask, s.detection_scratch, s.hints);
         if (s.debug != 0)
             logs.message("[%s] detect_levels: LUMA=%d BLUE=%d RED=%d\n", kName, levels.y, levels.cb, levels.cr);
     }
@@ -326,8 +326,8 @@ std::size_t block_size(std::int64_t slots, int width, int height)
         __builtin_mul_overflow(per_slot, static_cast<std::size_t>(slots), &per_slot) ||
         __builtin_add_overflow(ring, per_slot, &total) ||
         __builtin_add_overflow(total,
-                               sizeof(CleanState) + pixels + detection_scratch_bytes(width) +
-                                   row_buffer_bytes(width) + NoiseMeter::bytes(width, height),
+                               sizeof(CleanState) + pixels + analysis::detection_scratch_bytes(width) +
+                                   row_buffer_bytes(width) + analysis::NoiseMeter::bytes(width, height),
                                &total))
         return 0;
     return total;
@@ -347,14 +347,14 @@ void lay_out(CleanState& s, std::uint8_t* block, int slots, int width, int heigh
     p += sizeof(int) * static_cast<std::size_t>(slots);
     // The meter's word sums keep the alignment the levels and flags had.
     s.meter.lay_out(p, width, height);
-    p += NoiseMeter::bytes(width, height);
+    p += analysis::NoiseMeter::bytes(width, height);
     s.ring.pixels = p;
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     p += pixels * 3 * static_cast<std::size_t>(slots);
     s.mask = p;
     p += pixels;
     s.detection_scratch = p;
-    p += detection_scratch_bytes(width);
+    p += analysis::detection_scratch_bytes(width);
     s.rows.old = p;
 }
 
@@ -398,9 +398,9 @@ int init(Module* m)
     s->depth_first = settings.depth_first;
     s->demo = settings.demo;
     s->debug = settings.debug;
-    s->hints = LevelHints{};
+    s->hints = analysis::LevelHints{};
     s->tune = settings.tune;
-    s->tuner = Tuner{};
+    s->tuner = analysis::Tuner{};
     lay_out(*s, block, static_cast<int>(slots), w, h);
 
     m->priv = s;

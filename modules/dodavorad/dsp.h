@@ -1,26 +1,17 @@
-// The denoiser's pixel kernels as one table, filled once per instruction-set
-// level: the generic versions first, then those of the best level the
-// processor has (or the level tests and benchmarks ask for). The generic
-// versions are the reference every other one is held to.
+// The denoiser's kernels: the spatial pass's rows and the temporal average.
+// One table, filled by the cascade of cpu/dispatch.h for the active
+// instruction set; the generic entries (kernels.h) are the reference every
+// other version is held to.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
-#include "cpu/cpu.h"
-#include "modules/dodavorad/count.h"
-#include "modules/dodavorad/levels.h"
+#include "analysis/noise/levels.h"
+#include "cpu/dispatch.h"
 
 namespace dodavorad {
 
-// Masked pixels of a run and the sum of their luma.
-struct RowTotals {
-    std::int32_t masked;
-    std::int32_t luma;
-};
-
-// The pair difference written where the middle pixel is outside the mask.
-inline constexpr std::uint8_t kUncountedPair = 255;
+using analysis::PlaneLevels;
 
 // The ring slots of one block of pixels: plane p of slot k starts at
 // planes[p][k], all at the block's first pixel.
@@ -45,27 +36,26 @@ struct DenoiseDsp {
     void (*average_slots)(const SlotPlanes& slots, int slot_count, int centre, PlaneLevels levels, int count,
                           std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr);
 
-    // Level detection (levels.h, count.h).
-    void (*brightness)(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::size_t n,
-                       std::uint8_t* out);
-    void (*bright_class)(const std::uint8_t* brightness, std::size_t n, int threshold, std::uint8_t* out);
-    void (*count_blocks)(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds, int groups,
-                         CountLanes& lanes);
-    void (*erode_row)(std::uint8_t* row, const std::uint8_t* original, int width);
-    void (*erode_columns)(std::uint8_t* above, std::uint8_t* row, std::uint8_t* previous, int width);
-    // Differences of the pixels two apart around the middle pixels 1 ...
-    // width-2 of a row, kUncountedPair where the middle one is not masked.
-    void (*pair_differences)(const std::uint8_t* plane_row, const std::uint8_t* mask_row, int width,
-                             std::uint8_t* out);
-    RowTotals (*row_totals)(const std::uint8_t* mask_row, const std::uint8_t* luma_row, int width);
+    bool operator==(const DenoiseDsp&) const = default;
 };
 
-void denoise_dsp_init(DenoiseDsp& dsp, cpu::Isa isa);
-const DenoiseDsp& denoise_dsp();
+// The family (cpu/dispatch.h): the generic entries in dsp.cpp, each
+// instruction set's own in x86/denoise_<isa>.cpp and arm/denoise_neon.cpp
+// (their kernels in x86/spatial_<isa>.cpp, x86/average_<isa>.cpp and
+// arm/spatial_neon.cpp). The temporal average compiled for AArch64
+// vectorises well with NEON, which has no version of its own.
+struct DenoiseKernels {
+    using Table = DenoiseDsp;
+    static void generic(Table& dsp);
+    struct Avx2 : cpu::Entries<&Table::filter_row, &Table::average_slots> { static void write(Table& dsp); };
+    struct Avx512 : cpu::Entries<&Table::filter_row, &Table::average_slots> { static void write(Table& dsp); };
+    struct Neon : cpu::Entries<&Table::filter_row> { static void write(Table& dsp); };
+};
 
-void denoise_fill_generic(DenoiseDsp& dsp);
-void denoise_fill_avx2(DenoiseDsp& dsp);
-void denoise_fill_avx512(DenoiseDsp& dsp);
-void denoise_fill_neon(DenoiseDsp& dsp);
+// The table of the active instruction set.
+inline const DenoiseDsp& denoise_dsp()
+{
+    return cpu::table_for_active_isa<DenoiseKernels>();
+}
 
 }  // namespace dodavorad

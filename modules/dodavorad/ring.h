@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "image/image.h"
-#include "modules/dodavorad/levels.h"
+#include "modules/dodavorad/dsp.h"
 
 namespace dodavorad {
 

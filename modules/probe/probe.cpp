@@ -10,14 +10,14 @@
 #include <cstring>
 #include <utility>
 
+#include "analysis/comb/weave.h"
+#include "analysis/noise/estimate.h"
+#include "analysis/noise/levels.h"
+#include "analysis/noise/tuning.h"
 #include "core/registry.h"
 #include "modules/common.h"
-#include "modules/dodavorad/levels.h"
-#include "modules/dodavorad/noise_estimate.h"
-#include "modules/dodavorad/tuning.h"
 #include "modules/probe/register.h"
 #include "modules/probe/verdict.h"
-#include "modules/vivezave/comb_dsp.h"
 
 namespace {
 
@@ -61,10 +61,10 @@ struct ProbeState {
     Tally noise_samples;  // detected luma levels
     std::uint8_t* mask;
     std::uint8_t* scratch;
-    dodavorad::LevelHints hints;
+    analysis::LevelHints hints;
     // What the tuned denoiser would measure and choose, frame by frame.
-    dodavorad::NoiseMeter meter;
-    dodavorad::Tuner tuner;
+    analysis::NoiseMeter meter;
+    analysis::Tuner tuner;
     Tally sigma;  // sixteenths of the luma noise's standard deviation
     Tally tuned_level;
     Tally tuned_level_c;
@@ -109,31 +109,6 @@ int sample_step(int height)
     return height < 480 ? 4 : 8;
 }
 
-// The comb count of the frame whose top field is p's and bottom field q's,
-// over the sampled rows.
-int sampled_ill(const Image444& p, const Image444& q, int step)
-{
-    const int threshold = modules::comb_threshold(kCombNoise);
-    const vivezave::CombDsp& dsp = vivezave::comb_dsp();
-    const auto w = static_cast<std::size_t>(p.width);
-    const auto row = [w](const Image444& img, std::size_t plane, int y) {
-        const std::uint8_t* base = plane == 0 ? img.y : (plane == 1 ? img.cb : img.cr);
-        return base + static_cast<std::size_t>(y) * w;
-    };
-    int count = 0;
-    for (int y = 0; y + 3 <= p.height - 1; y += step) {
-        vivezave::CombRows rows{};
-        for (std::size_t k = 0; k < 3; ++k) {
-            rows.p0[k] = row(p, k, y);
-            rows.q1[k] = row(q, k, y + 1);
-            rows.p2[k] = row(p, k, y + 2);
-            rows.q3[k] = row(q, k, y + 3);
-        }
-        count += dsp.count_comb_row(rows, p.width, threshold);
-    }
-    return count;
-}
-
 // Copies the sampled rows of every plane.
 void keep_sampled_rows(Image444& previous, const Image444& image, int step)
 {
@@ -153,18 +128,18 @@ int process_image(Module* m, Image444* image)
 {
     ProbeState& s = state_of(m);
     if (s.has_previous != 0) {
-        const std::int64_t self = sampled_ill(*image, *image, s.step);
-        const std::int64_t top_over_previous = sampled_ill(*image, s.previous, s.step);
-        const std::int64_t previous_over_bottom = sampled_ill(s.previous, *image, s.step);
+        const std::int64_t self = analysis::weave_comb(*image, *image, kCombNoise, s.step);
+        const std::int64_t top_over_previous = analysis::weave_comb(*image, s.previous, kCombNoise, s.step);
+        const std::int64_t previous_over_bottom = analysis::weave_comb(s.previous, *image, kCombNoise, s.step);
         probe::add_frame(s.stats, s.min_comb, self, top_over_previous, previous_over_bottom);
     }
     if ((m->frame_count - 1) % kNoiseEvery == 0) {
-        dodavorad::PlaneLevels levels = {-1, 0, 0};  // luma only
-        dodavorad::detect_levels(levels, *image, s.mask, s.scratch, s.hints);
+        analysis::PlaneLevels levels = {-1, 0, 0};  // luma only
+        analysis::detect_levels(levels, *image, s.mask, s.scratch, s.hints);
         s.noise_samples.add(levels.y);
     }
-    const dodavorad::FrameNoise noise = s.meter.measure(image->y, image->cb, image->cr);
-    const dodavorad::TunedSettings tuned = s.tuner.next(noise, kTunedDepth);
+    const analysis::FrameNoise noise = s.meter.measure(image->y, image->cb, image->cr);
+    const analysis::TunedSettings tuned = s.tuner.next(noise, kTunedDepth);
     s.sigma.add(noise.y.sigma);
     s.tuned_level.add(tuned.levels.y);
     s.tuned_level_c.add(std::max(tuned.levels.cb, tuned.levels.cr));
@@ -219,8 +194,8 @@ bool write_report(const Module* m, const ProbeState& s)
                   "SIGMA=%d.%02d\nTUNED=level=%d,level_c=%d,depth=%d\n"
                   "MOVING=%lld\nREPAIRABLE=%lld\nINTERLACED=%lld\nSUGGEST=%s\n",
                   m->width, m->height, m->fps, m->fps_div, m->frame_count, probe::scan_name(verdict.scan),
-                  probe::order_name(verdict.order), noise, sigma / dodavorad::kSigmaUnit,
-                  sigma % dodavorad::kSigmaUnit * 100 / dodavorad::kSigmaUnit, level, s.tuned_level_c.median(),
+                  probe::order_name(verdict.order), noise, sigma / analysis::kSigmaUnit,
+                  sigma % analysis::kSigmaUnit * 100 / analysis::kSigmaUnit, level, s.tuned_level_c.median(),
                   s.tuned_depth.median(), static_cast<long long>(s.stats.moving()),
                   static_cast<long long>(per_mille(s.stats.repairable, s.stats.moving())),
                   static_cast<long long>(per_mille(s.stats.interlaced, s.stats.moving())), suggest);
@@ -250,9 +225,9 @@ int init(Module* m)
     Image444 sizing{};
     m->host.image444_init(&sizing, m->width, m->height, nullptr);
     const auto pixels = static_cast<std::size_t>(m->width) * static_cast<std::size_t>(m->height);
-    const std::size_t meter_bytes = dodavorad::NoiseMeter::bytes(m->width, m->height);
+    const std::size_t meter_bytes = analysis::NoiseMeter::bytes(m->width, m->height);
     const std::size_t bytes = sizeof(ProbeState) + meter_bytes + static_cast<std::size_t>(sizing.total_size) +
-                              pixels + dodavorad::detection_scratch_bytes(m->width);
+                              pixels + analysis::detection_scratch_bytes(m->width);
     auto* block = static_cast<std::uint8_t*>(m->host.host_alloc(bytes, kName));
     auto* s = reinterpret_cast<ProbeState*>(block);
     *s = ProbeState{};

@@ -1,18 +1,13 @@
-// The deinterlacer's row kernels as a table, filled once per
-// instruction-set level: the generic versions, then the best ones the
-// processor has.
+// The deinterlacer's rebuild kernels: one table, filled by the cascade of
+// cpu/dispatch.h for the active instruction set. The generic entries
+// (kernels.h) are the reference every other version is held to.
 #pragma once
 
 #include <cstdint>
 
-#include "cpu/cpu.h"
+#include "cpu/dispatch.h"
 
 namespace rodizirer {
-
-// One row of each plane (Y, Cb, Cr).
-struct PlaneRows {
-    const std::uint8_t* p[3];
-};
 
 // The rows around one missing row y for the motion-adaptive rebuild, rows
 // past the frame's edges clamped to the nearest row of the same field. The
@@ -32,31 +27,35 @@ struct AdaptiveRows {
 };
 
 struct DeintDsp {
-    // Marks the combed pixels of the pair whose middle row is `m`, between
-    // `a` and `b`, into both rows of the pair (Y 255, Cb and Cr 128; else
-    // 0); returns the marked pixels (two per pixel of the row).
-    int (*mark_pair_row)(const PlaneRows& a, const PlaneRows& m, const PlaneRows& b, int width, int threshold,
-                         int product_floor, std::uint8_t* y0, std::uint8_t* cb0, std::uint8_t* cr0,
-                         std::uint8_t* y1, std::uint8_t* cb1, std::uint8_t* cr1);
-    // Clears the marks of the pair where the three lines (`lines`: line x 3
-    // + frame) stay still across the three frames; returns the pixels
-    // cleared.
-    int (*still_pair_row)(const PlaneRows* lines, int width, int motion, std::uint8_t* y0, std::uint8_t* cb0,
-                          std::uint8_t* cr0, std::uint8_t* y1, std::uint8_t* cb1, std::uint8_t* cr1);
-    bool (*any_marked)(const std::uint8_t* row, int width);
-    // Marked pixels of `out` become the mean of `above` and `below`, the
-    // others take `own`.
+    // Marked pixels of `out` (non-zero) become the rounded mean of `above`
+    // and `below`, the others take `own`.
     void (*interpolate_row)(std::uint8_t* out, const std::uint8_t* above, const std::uint8_t* own,
                             const std::uint8_t* below, int width);
-    // The missing row y rebuilt from the fields around it (mode 4).
+    // The missing row y rebuilt from the fields around it (mode 4,
+    // adaptive_kernels.h).
     void (*adaptive_row)(std::uint8_t* out, const AdaptiveRows& rows, int width);
+
+    bool operator==(const DeintDsp&) const = default;
 };
 
-void deint_dsp_init(DeintDsp& dsp, cpu::Isa isa);
-const DeintDsp& deint_dsp();
+// The family (cpu/dispatch.h): the generic entries in dsp.cpp, each
+// instruction set's own in x86/deint_<isa>.cpp: the loops compiled with
+// its flags. The interpolation reads the rows around a pixel only where it
+// is marked, which only AVX-512's masked loads vectorise; compiled for
+// AVX2 or NEON it stays a loop over pixels like the generic one. Mode 4's
+// row compiled for AVX2 takes 0.4 of the generic time; compiled for
+// AVX-512 it is no faster, and AVX-512 runs AVX2's.
+struct DeintKernels {
+    using Table = DeintDsp;
+    static void generic(Table& dsp);
+    struct Avx2 : cpu::Entries<&Table::adaptive_row> { static void write(Table& dsp); };
+    struct Avx512 : cpu::Entries<&Table::interpolate_row> { static void write(Table& dsp); };
+};
 
-void deint_fill_generic(DeintDsp& dsp);
-void deint_fill_avx2(DeintDsp& dsp);
-void deint_fill_avx512(DeintDsp& dsp);
+// The table of the active instruction set.
+inline const DeintDsp& deint_dsp()
+{
+    return cpu::table_for_active_isa<DeintKernels>();
+}
 
 }  // namespace rodizirer

@@ -1,13 +1,12 @@
 #include "modules/rodizirer/modes.h"
 
-#include "analysis/interpolate.h"
-
-#include "modules/rodizirer/dsp.h"
-#include "modules/rodizirer/mask.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include "analysis/areas/dsp.h"
+#include "analysis/interpolate.h"
+#include "modules/rodizirer/dsp.h"
 
 namespace rodizirer {
 
@@ -51,15 +50,15 @@ void deint_simple(std::uint8_t* dst, const std::uint8_t* src, int width, int hei
 {
     for (int y = 0; y <= height - 4; y += 2) {
         std::memcpy(row(dst, width, y), row(src, width, y), static_cast<std::size_t>(width));
-        deint_dsp().interpolate_row(row(dst, width, y + 1), row(src, width, y), row(src, width, y + 1), row(src, width, y + 2),
-                        width);
+        deint_dsp().interpolate_row(row(dst, width, y + 1), row(src, width, y), row(src, width, y + 1),
+                                    row(src, width, y + 2), width);
     }
     double_last_line(dst, src, width, height);
 }
 
 void deint_smart(std::uint8_t* dst, const std::uint8_t* src, int width, int height)
 {
-    const DeintDsp& dsp = deint_dsp();
+    const analysis::AreaDsp& areas = analysis::area_dsp();
     for (int y = 0; y <= height - 4; y += 2) {
         std::memcpy(row(dst, width, y), row(src, width, y), static_cast<std::size_t>(width));
         std::uint8_t* out = row(dst, width, y + 1);
@@ -71,7 +70,7 @@ void deint_smart(std::uint8_t* dst, const std::uint8_t* src, int width, int heig
         constexpr int kChunk = 64;
         for (int first = 0; first < width; first += kChunk) {
             const int end = std::min(first + kChunk, width);
-            if (!dsp.any_marked(out + first, end - first)) {
+            if (!areas.any_marked(out + first, end - first)) {
                 std::memcpy(out + first, own + first, static_cast<std::size_t>(end - first));
                 continue;
             }

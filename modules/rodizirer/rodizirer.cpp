@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "analysis/areas/marks.h"
 #include "core/registry.h"
 #include "modules/common.h"
 #include "modules/rodizirer/adaptive.h"
-#include "modules/rodizirer/mask.h"
 #include "modules/rodizirer/modes.h"
 #include "modules/rodizirer/register.h"
 
@@ -171,7 +171,7 @@ void rebuild_frame(Module* m, DeintState& st, Image444& image, const Image444& c
         return;
     }
     if (s.grow_mask > 0)
-        grow_marks(image, s.grow_mask);
+        analysis::grow_marks(image, s.grow_mask);
     switch (mode) {
     case Mode::show: rebuild(image, cur, deint_show); break;
     case Mode::smart: rebuild(image, cur, deint_smart); break;
@@ -191,9 +191,9 @@ int emit_frame(Module* m, Image444* image)
     const bool marks_used = static_cast<Mode>(s.mode) != Mode::adaptive || s.min_ill > 0 || s.debug != 0;
     int mark_count = 0;
     if (marks_used)
-        mark_count = s.force != 0 ? mark_all(*image) : mark_interlaced(*image, cur, s.noise);
+        mark_count = s.force != 0 ? analysis::mark_all(*image) : analysis::mark_interlaced(*image, cur, s.noise);
     if (marks_used && s.motion > 0)
-        mark_count = test_motion(*image, {&st.ring[0], &st.ring[1], &st.ring[2]}, s.motion, mark_count);
+        mark_count = analysis::test_motion(*image, {&st.ring[0], &st.ring[1], &st.ring[2]}, s.motion, mark_count);
     if (s.debug != 0)
         m->host.log_message("[%s] %06ld: ill=%03d", kName, static_cast<long>(m->frame_count) - 1,
                             static_cast<int>(static_cast<std::int64_t>(mark_count) * 1000 / image->pixels));

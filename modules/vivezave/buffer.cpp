@@ -1,5 +1,5 @@
 // The frame buffer: slots, their measures, compaction and passing on.
-#include "modules/vivezave/measure.h"
+#include "analysis/comb/weave.h"
 #include "modules/vivezave/state.h"
 
 namespace vivezave {
@@ -19,7 +19,8 @@ int peak_slot(const CineState& s, int first, int last, Ties ties)
 
 int slot_base_ill(const CineState& s, int first)
 {
-    return group_base_ill({s.ill(first), s.ill(first + 1), s.ill(first + 2), s.ill(first + 3), s.ill(first + 4)});
+    return analysis::group_base_ill(
+        {s.ill(first), s.ill(first + 1), s.ill(first + 2), s.ill(first + 3), s.ill(first + 4)});
 }
 
 // Comb count of the frame rebuilt from the pair (a, a+1): the field a+1
@@ -29,7 +30,8 @@ int merge_ill(const CineState& s, int a)
 {
     const Image444& first = s.frames[a + 1].image;
     const Image444& second = s.frames[a].image;
-    return s.bottom_first != 0 ? measure_ill(second, first, s.noise) : measure_ill(first, second, s.noise);
+    return s.bottom_first != 0 ? analysis::weave_comb(second, first, s.noise)
+                                : analysis::weave_comb(first, second, s.noise);
 }
 
 void copy_slot(CineState& s, int dst, int src)

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "analysis/comb/weave.h"
 #include "core/registry.h"
 #include "modules/common.h"
 #include "modules/vivezave/match.h"
-#include "modules/vivezave/measure.h"
 #include "modules/vivezave/register.h"
 #include "modules/vivezave/state.h"
 #include "modules/vivezave/trace.h"
@@ -135,7 +135,7 @@ int process_image(Module* m, Image444* image)
     warn_if_progressive(m, *image, s.progressive_warned);
     CineFrame& slot = s.at(s.count);
     shared_host.image_copy(&slot.image, image);
-    slot.ill = measure_ill(*image, *image, s.noise);
+    slot.ill = analysis::weave_comb(*image, *image, s.noise);
     s.count += 1;
 
     if (s.count - s.pre_cine <= 4)

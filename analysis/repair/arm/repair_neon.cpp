@@ -48,7 +48,7 @@ int area_row_neon(const AreaRows& rows, int width, int step, std::uint8_t* histo
 
 }  // namespace
 
-void repair_fill_neon(RepairDsp& dsp)
+void RepairKernels::Neon::write(RepairDsp& dsp)
 {
     dsp.area_row = area_row_neon;
 }

@@ -79,7 +79,7 @@ int area_row_avx2(const AreaRows& rows, int width, int step, std::uint8_t* histo
 
 }  // namespace
 
-void repair_fill_avx2(RepairDsp& dsp)
+void RepairKernels::Avx2::write(RepairDsp& dsp)
 {
     dsp.area_row = area_row_avx2;
 }

@@ -65,7 +65,7 @@ int area_row_avx512(const AreaRows& rows, int width, int step, std::uint8_t* his
 
 }  // namespace
 
-void repair_fill_avx512(RepairDsp& dsp)
+void RepairKernels::Avx512::write(RepairDsp& dsp)
 {
     dsp.area_row = area_row_avx512;
 }

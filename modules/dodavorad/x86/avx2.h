@@ -3,10 +3,8 @@
 // called only through the table.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
-#include "modules/dodavorad/count.h"
 #include "modules/dodavorad/dsp.h"
 
 namespace dodavorad {
@@ -14,19 +12,6 @@ namespace dodavorad {
 // DenoiseDsp::filter_row: 32 pixels at a time in byte lanes.
 std::int64_t filter_row_avx2(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
                              int width, int level, std::uint8_t* out);
-
-// DenoiseDsp::brightness: sums of squares by multiply-adds, roots in floats.
-void brightness_avx2(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::size_t n,
-                     std::uint8_t* out);
-
-// DenoiseDsp::row_totals: byte sums by sums of absolute differences.
-RowTotals row_totals_avx2(const std::uint8_t* mask_row, const std::uint8_t* luma_row, int width);
-
-// DenoiseDsp::count_blocks: one signed compare and one add per threshold
-// and 32 values, four thresholds at a time so that their counts stay in
-// registers.
-void count_blocks_avx2(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds, int groups,
-                       CountLanes& lanes);
 
 // DenoiseDsp::average_slots for rings of 3, 5, 7 and 9 slots: similarity
 // tests in byte lanes, sums and counts in 16-bit lanes.

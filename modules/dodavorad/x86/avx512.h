@@ -3,10 +3,8 @@
 // AVX-512 flags; called only through the table.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
-#include "modules/dodavorad/count.h"
 #include "modules/dodavorad/dsp.h"
 
 namespace dodavorad {
@@ -16,18 +14,9 @@ namespace dodavorad {
 std::int64_t filter_row_avx512(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
                                int width, int level, std::uint8_t* out);
 
-// DenoiseDsp::brightness: sums of squares by multiply-adds, roots in floats.
-void brightness_avx512(const std::uint8_t* y, const std::uint8_t* cb, const std::uint8_t* cr, std::size_t n,
-                       std::uint8_t* out);
-
-// DenoiseDsp::count_blocks: one compare into a mask and one masked subtract
-// per threshold and 64 values.
-void count_blocks_avx512(const std::uint8_t* values, std::size_t blocks, const Thresholds& thresholds, int groups,
-                         CountLanes& lanes);
-
 // DenoiseDsp::average_slots for rings of 3, 5, 7 and 9 slots: similarity
 // tests in byte lanes, sums and counts in 16-bit lanes.
 void average_slots_avx512(const SlotPlanes& slots, int slot_count, int centre, PlaneLevels levels, int count,
-                        std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr);
+                          std::uint8_t* y, std::uint8_t* cb, std::uint8_t* cr);
 
 }  // namespace dodavorad
