@@ -33,6 +33,7 @@ struct Settings {
 };
 
 struct CleanState {
+    const HostServices* host;  // the module's own copy of the host operations
     int weight;
     int level;
     int level_c;
@@ -54,14 +55,6 @@ struct CleanState {
     analysis::NoiseMeter meter;
     analysis::Tuner tuner;
 };
-
-// The module's messages all go through the host operations stored at set-up.
-struct Logs {
-    void (*error)(const char* format, ...) DULM_PRINTF(1, 2);
-    void (*warning)(const char* format, ...) DULM_PRINTF(1, 2);
-    void (*message)(const char* format, ...) DULM_PRINTF(1, 2);
-};
-Logs logs = {nullptr, nullptr, nullptr};
 
 void help_denoise(const ParamDesc* p, const HelpOps* ops)
 {
@@ -159,12 +152,13 @@ void spatial_plane(CleanState& s, std::uint8_t* plane, int level, Plane which)
         return;
     if (s.debug != 0) {
         switch (which) {
-        case Plane::luma: logs.message("[%s] LUMA: ", kName); break;
-        case Plane::blue: logs.message("[%s] BLUE: ", kName); break;
-        case Plane::red: logs.message("[%s] RED: ", kName); break;
+        case Plane::luma: s.host->log_message("[%s] LUMA: ", kName); break;
+        case Plane::blue: s.host->log_message("[%s] BLUE: ", kName); break;
+        case Plane::red: s.host->log_message("[%s] RED: ", kName); break;
         }
     }
-    filter_plane(plane, s.ring.width, s.ring.height, level, s.weight, s.rows, s.debug != 0 ? logs.message : nullptr);
+    filter_plane(plane, s.ring.width, s.ring.height, level, s.weight, s.rows,
+                 s.debug != 0 ? s.host->log_message : nullptr);
 }
 
 void spatial_stage(CleanState& s, Image444& image, const PlaneLevels& levels)
@@ -223,9 +217,9 @@ void tune_levels(CleanState& s, const Image444& image, int k)
     }
     s.ring.reach[k] = t.reach;
     if (s.debug != 0)
-        logs.message("[%s] tune: SIGMA=%.2f,%.2f,%.2f FLAT=%d STILL=%d -> LUMA=%d BLUE=%d RED=%d DEPTH=%d\n", kName,
-                     noise.y.sigma / 16.0, noise.cb.sigma / 16.0, noise.cr.sigma / 16.0, noise.y.flat, noise.y.still,
-                     levels.y, levels.cb, levels.cr, t.reach);
+        s.host->log_message("[%s] tune: SIGMA=%.2f,%.2f,%.2f FLAT=%d STILL=%d -> LUMA=%d BLUE=%d RED=%d DEPTH=%d\n",
+                            kName, noise.y.sigma / 16.0, noise.cb.sigma / 16.0, noise.cr.sigma / 16.0, noise.y.flat,
+                            noise.y.still, levels.y, levels.cb, levels.cr, t.reach);
 }
 
 int previous_slot(const CleanState& s, int slot)
@@ -246,7 +240,8 @@ int process_image(Module* m, Image444* image)
     } else if (s.level < 0 || s.level_c < 0) {
         analysis::detect_levels(levels, *image, s.mask, s.detection_scratch, s.hints);
         if (s.debug != 0)
-            logs.message("[%s] detect_levels: LUMA=%d BLUE=%d RED=%d\n", kName, levels.y, levels.cb, levels.cr);
+            s.host->log_message("[%s] detect_levels: LUMA=%d BLUE=%d RED=%d\n", kName, levels.y, levels.cb,
+                                levels.cr);
     }
     if (s.depth_first == 0 && s.weight != 0) {
         if (s.demo != 0)
@@ -360,11 +355,10 @@ void lay_out(CleanState& s, std::uint8_t* block, int slots, int width, int heigh
 
 int init(Module* m)
 {
-    logs = {m->host.log_error, m->host.log_warning, m->host.log_message};
     const int w = m->width;
     const int h = m->height;
     if (w <= 2 || h <= 2) {
-        logs.error("[%s] Error: Frame size too small: %d x %d < 3 x 3 !\n", kName, w, h);
+        m->host.log_error("[%s] Error: Frame size too small: %d x %d < 3 x 3 !\n", kName, w, h);
         return 0;
     }
     Settings settings{};
@@ -372,18 +366,18 @@ int init(Module* m)
         return 0;
     modules::as_switches(settings.depth_first, settings.demo, settings.debug, settings.tune);
     if (settings.depth < 0) {
-        logs.error("[%s] Error: 'depth' can't be negative (depth=%d)!\n", kName, settings.depth);
+        m->host.log_error("[%s] Error: 'depth' can't be negative (depth=%d)!\n", kName, settings.depth);
         return 0;
     }
     if (settings.denoise < 0 || settings.denoise > 32) {
-        logs.error("[%s] Error: 'denoise=%d' out of range (%d ... %d)!\n", kName, settings.denoise, 0, 32);
+        m->host.log_error("[%s] Error: 'denoise=%d' out of range (%d ... %d)!\n", kName, settings.denoise, 0, 32);
         return 0;
     }
     const std::int64_t slots = 2 * static_cast<std::int64_t>(settings.depth) + 1;
     const std::size_t bytes = slots > INT_MAX ? 0 : block_size(slots, w, h);
     if (bytes == 0) {
-        logs.error("[%s] Error: Depth too large: depth=%d (a ring of %lld frames of %dx%d can't be sized)!\n", kName,
-                   settings.depth, static_cast<long long>(slots), w, h);
+        m->host.log_error("[%s] Error: Depth too large: depth=%d (a ring of %lld frames of %dx%d can't be sized)!\n",
+                          kName, settings.depth, static_cast<long long>(slots), w, h);
         return 0;
     }
     if (!modules::plan_fits_memory(m, kName, "depth", settings.depth, bytes))
@@ -391,6 +385,7 @@ int init(Module* m)
 
     auto* block = static_cast<std::uint8_t*>(m->host.host_alloc(bytes, kName));
     auto* s = reinterpret_cast<CleanState*>(block);
+    s->host = &m->host;
     s->weight = denoise_weights[static_cast<std::size_t>(settings.denoise)];
     s->level = settings.level;
     s->level_c = settings.level_c;

@@ -4,8 +4,6 @@
 
 namespace vivezave {
 
-SharedHost shared_host = {nullptr, nullptr, nullptr};
-
 int peak_slot(const CineState& s, int first, int last, Ties ties)
 {
     int best = first;
@@ -36,7 +34,7 @@ int merge_ill(const CineState& s, int a)
 
 void copy_slot(CineState& s, int dst, int src)
 {
-    shared_host.image_copy(&s.frames[dst].image, &s.frames[src].image);
+    s.host().image_copy(&s.frames[dst].image, &s.frames[src].image);
     s.frames[dst].ill = s.frames[src].ill;
 }
 

@@ -50,7 +50,7 @@ Outcome recombine_pair(CineState& s, int a, int c)
     if (scaled_above(merged, s.cine_huge, s.ill(a)))
         return Outcome::kept;  // frame a is far cleaner than the rebuild
     if (scaled_above(merged, s.cine_huge, s.ill(a + 1))) {
-        shared_host.image_copy(&s.at(a).image, &s.at(a + 1).image);
+        s.host().image_copy(&s.at(a).image, &s.at(a + 1).image);
         return Outcome::second;
     }
     if (c != 0 && scaled_above(merged, s.cine_huge, c)) {
@@ -65,7 +65,7 @@ Outcome recombine_pair(CineState& s, int a, int c)
         else if (a > 0 && s.ill(a - 1) < merged)
             source = a - 1;
         if (source >= 0) {
-            shared_host.image_copy(&s.at(a).image, &s.at(source).image);
+            s.host().image_copy(&s.at(a).image, &s.at(source).image);
             if (s.debug != 0)
                 trace_line(s, "REPLACED BY: ill[%d]=%d(%lld)\n", source, s.ill(source),
                            static_cast<long long>(scaled(s.ill(source), c)));

@@ -2,7 +2,6 @@
 // telecine phase and its bookkeeping.
 #pragma once
 
-#include <cstdarg>
 #include <cstdint>
 #include <span>
 
@@ -64,6 +63,8 @@ struct CineState {
     std::span<CineFrame> slots() { return {frames, static_cast<std::size_t>(capacity)}; }
     CineFrame& at(int slot) { return frames[slot]; }
     int ill(int slot) const { return frames[slot].ill; }
+    // The host operations, from the module's own copy.
+    const HostServices& host() const { return module->host; }
 };
 
 // Both modes warn once per module when frames come marked progressive.
@@ -74,15 +75,6 @@ inline void warn_if_progressive(const Module* m, const Image444& image, int& war
     m->host.log_warning("[%s] Warning: Input frame marked as progressive, processing may be inaccurate!\n", kName);
     warned = 1;
 }
-
-// Host operations shared by every instance (all modules carry the same
-// table; the last set-up stores them).
-struct SharedHost {
-    int (*image_copy)(Image444* dst, const Image444* src);
-    void (*log_message)(const char* format, ...) DULM_PRINTF(1, 2);
-    void (*log_vmessage)(const char* format, std::va_list args) DULM_PRINTF(1, 0);
-};
-extern SharedHost shared_host;
 
 // "4 x value above coefficient x base", compared as exact 64-bit products.
 inline bool scaled_above(std::int64_t value, int coefficient, std::int64_t base)

@@ -11,16 +11,16 @@ std::int64_t scaled(std::int64_t value, std::int64_t divisor)
 
 void trace_line(const CineState& s, const char* format, ...)
 {
-    shared_host.log_message("[%s] %06d(%03d): ", kName, s.out_count, s.count);
+    s.host().log_message("[%s] %06d(%03d): ", kName, s.out_count, s.count);
     std::va_list args;
     va_start(args, format);
-    shared_host.log_vmessage(format, args);
+    s.host().log_vmessage(format, args);
     va_end(args);
 }
 
 void trace_row(const CineState& s, int first, int last, int divisor, std::initializer_list<SlotMark> marks)
 {
-    shared_host.log_message("[%s] %06d(%03d): [%03d]:", kName, s.out_count, s.count, first);
+    s.host().log_message("[%s] %06d(%03d): [%03d]:", kName, s.out_count, s.count, first);
     for (int slot = first; slot <= last; ++slot) {
         char left = ' ';
         char right = ' ';
@@ -31,10 +31,10 @@ void trace_row(const CineState& s, int first, int last, int divisor, std::initia
                 break;
             }
         }
-        shared_host.log_message("\t%c%lld%c", left, static_cast<long long>(scaled(s.frames[slot].ill, divisor)),
-                                right);
+        s.host().log_message("\t%c%lld%c", left, static_cast<long long>(scaled(s.frames[slot].ill, divisor)),
+                             right);
     }
-    shared_host.log_message("\t/ %d\n", divisor);
+    s.host().log_message("\t/ %d\n", divisor);
 }
 
 char outcome_mark(Outcome outcome)

@@ -134,7 +134,7 @@ int process_image(Module* m, Image444* image)
     CineState& s = state_of(m);
     warn_if_progressive(m, *image, s.progressive_warned);
     CineFrame& slot = s.at(s.count);
-    shared_host.image_copy(&slot.image, image);
+    s.host().image_copy(&slot.image, image);
     slot.ill = analysis::weave_comb(*image, *image, s.noise);
     s.count += 1;
 
@@ -236,7 +236,6 @@ int buffer_depth(const Module* m, const Settings& settings)
 
 int init(Module* m)
 {
-    shared_host = {m->host.image_copy, m->host.log_message, m->host.log_vmessage};
     if (!modules::check_field_height(m, kName))
         return 0;
     Settings settings{};
