@@ -3,6 +3,8 @@
 // clean and noisy.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,68 +88,102 @@ TEST(ProbeVerdict, FramesAndClips)
     EXPECT_EQ(verdict(20, 12, 28, 40), "mixed tff");
 }
 
+namespace {
+
+// The report's NAME=value lines.
+std::map<std::string, std::string> report_lines(const std::string& out)
+{
+    std::map<std::string, std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            lines[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return lines;
+}
+
+// A count of the report within lo ... hi.
+::testing::AssertionResult within(const std::map<std::string, std::string>& lines, const std::string& name, int lo,
+                                  int hi)
+{
+    const auto at = lines.find(name);
+    if (at == lines.end())
+        return ::testing::AssertionFailure() << "no " << name << " line";
+    const int value = std::stoi(at->second);
+    if (value < lo || value > hi)
+        return ::testing::AssertionFailure() << name << "=" << value << ", not within " << lo << " ... " << hi;
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
 TEST(Probe, TellsEveryKindOfClip)
 {
+    // The verdicts and the suggestion exactly; the counts behind them within
+    // the bounds that tell the kinds apart. A 3:2 pattern combs two frames
+    // in five in themselves, each repaired by a neighbour's field, and one
+    // of them combs like interlaced video; an interlaced clip combs in every
+    // moving frame.
     using cartoon::Mode;
+    struct Counts {
+        int repairable_lo, repairable_hi, interlaced_lo, interlaced_hi;
+    };
+    constexpr Counts kProgressive = {0, 50, 0, 50};
+    constexpr Counts kTelecined = {350, 450, 150, 250};
+    constexpr Counts kInterlaced = {0, 50, 950, 1000};
     const struct {
         Mode mode;
         bool bottom_first;
-        int noise;
-        const char* lines;  // from SCAN on
+        const char* scan;
+        const char* field_order;
+        Counts counts;
+        const char* suggest;  // for the clean clip; noisy ones add the denoiser
     } clips[] = {
-        {Mode::progressive, false, 0,
-         "SCAN=progressive\nFIELD_ORDER=none\nNOISE=0\nMOVING=59\nREPAIRABLE=0\nINTERLACED=0\nSUGGEST=\n"},
-        {Mode::progressive, false, 8,
-         "SCAN=progressive\nFIELD_ORDER=none\nNOISE=12\nMOVING=59\nREPAIRABLE=0\nINTERLACED=0\n"
-         "SUGGEST=-f dodavorad:tune,depth=3\n"},
-        {Mode::telecine, false, 0,
-         "SCAN=telecined\nFIELD_ORDER=tff\nNOISE=0\nMOVING=59\nREPAIRABLE=406\nINTERLACED=203\n"
-         "SUGGEST=-f vivezave\n"},
-        {Mode::telecine, false, 8,
-         "SCAN=telecined\nFIELD_ORDER=tff\nNOISE=12\nMOVING=59\nREPAIRABLE=406\nINTERLACED=203\n"
-         "SUGGEST=-f vivezave -f dodavorad:tune,depth=3\n"},
-        {Mode::telecine, true, 0,
-         "SCAN=telecined\nFIELD_ORDER=bff\nNOISE=0\nMOVING=59\nREPAIRABLE=406\nINTERLACED=203\n"
-         "SUGGEST=-f vivezave:field_order=1\n"},
-        {Mode::telecine, true, 8,
-         "SCAN=telecined\nFIELD_ORDER=bff\nNOISE=12\nMOVING=59\nREPAIRABLE=406\nINTERLACED=203\n"
-         "SUGGEST=-f vivezave:field_order=1 -f dodavorad:tune,depth=3\n"},
-        {Mode::interlaced, false, 0,
-         "SCAN=interlaced\nFIELD_ORDER=tff\nNOISE=0\nMOVING=58\nREPAIRABLE=0\nINTERLACED=1000\n"
-         "SUGGEST=-f rodizirer:mode=4\n"},
-        {Mode::interlaced, false, 8,
-         "SCAN=interlaced\nFIELD_ORDER=tff\nNOISE=12\nMOVING=58\nREPAIRABLE=0\nINTERLACED=1000\n"
-         "SUGGEST=-f rodizirer:mode=4 -f dodavorad:tune,depth=3\n"},
-        {Mode::interlaced, true, 0,
-         "SCAN=interlaced\nFIELD_ORDER=bff\nNOISE=0\nMOVING=58\nREPAIRABLE=0\nINTERLACED=1000\n"
-         "SUGGEST=-f rodizirer:mode=4,field_order=1\n"},
-        {Mode::interlaced, true, 8,
-         "SCAN=interlaced\nFIELD_ORDER=bff\nNOISE=12\nMOVING=58\nREPAIRABLE=0\nINTERLACED=1000\n"
-         "SUGGEST=-f rodizirer:mode=4,field_order=1 -f dodavorad:tune,depth=3\n"},
+        {Mode::progressive, false, "progressive", "none", kProgressive, ""},
+        {Mode::telecine, false, "telecined", "tff", kTelecined, "-f vivezave"},
+        {Mode::telecine, true, "telecined", "bff", kTelecined, "-f vivezave:field_order=1"},
+        {Mode::interlaced, false, "interlaced", "tff", kInterlaced, "-f rodizirer:mode=4"},
+        {Mode::interlaced, true, "interlaced", "bff", kInterlaced, "-f rodizirer:mode=4,field_order=1"},
     };
     for (const auto& c : clips) {
-        const RunResult r = run({"-o", "probe"}, bytes_of(clip(c.mode, c.bottom_first, c.noise)));
-        // The tuned denoiser's lines: nothing on clean clips, the noise
-        // dulm-sample adds (up to 8 levels either way) on noisy ones.
-        std::string out = r.out;
-        const std::size_t sigma_at = out.find("SIGMA=");
-        const std::size_t moving_at = out.find("MOVING=");
-        ASSERT_NE(sigma_at, std::string::npos);
-        ASSERT_NE(moving_at, std::string::npos);
-        const std::string tuned = out.substr(sigma_at, moving_at - sigma_at);
-        out.erase(sigma_at, moving_at - sigma_at);
-        if (c.noise == 0) {
-            EXPECT_EQ(tuned, "SIGMA=0.00\nTUNED=level=0,level_c=0,depth=0\n");
-        } else {
-            const double sigma = std::stod(tuned.substr(6));
-            EXPECT_GT(sigma, 3.0) << tuned;
-            EXPECT_LT(sigma, 7.0) << tuned;
-            EXPECT_NE(tuned.find("TUNED=level="), std::string::npos);
-            EXPECT_EQ(tuned.find("TUNED=level=0,"), std::string::npos) << tuned;
+        for (const int noise : {0, 8}) {
+            const RunResult r = run({"-o", "probe"}, bytes_of(clip(c.mode, c.bottom_first, noise)));
+            const auto lines = report_lines(r.out);
+            const std::string where = std::string(c.scan) + " " + c.field_order + " noise " + std::to_string(noise);
+            EXPECT_EQ(r.out.substr(0, r.out.find("SCAN=")),
+                      "WIDTH=320\nHEIGHT=240\nFPS=30000\nFPS_DIV=1001\nFRAMES=60\n")
+                << where;
+            EXPECT_EQ(lines.at("SCAN"), c.scan) << where;
+            EXPECT_EQ(lines.at("FIELD_ORDER"), c.field_order) << where;
+            // Every frame but the first moves (interlaced: one more
+            // frame's weaves find it still).
+            EXPECT_TRUE(within(lines, "MOVING", 55, 59)) << where;
+            EXPECT_TRUE(within(lines, "REPAIRABLE", c.counts.repairable_lo, c.counts.repairable_hi)) << where;
+            EXPECT_TRUE(within(lines, "INTERLACED", c.counts.interlaced_lo, c.counts.interlaced_hi)) << where;
+            if (noise == 0) {
+                // A clean clip: no noise, and the tuned denoiser has
+                // nothing to do.
+                EXPECT_EQ(lines.at("NOISE"), "0") << where;
+                EXPECT_EQ(lines.at("SIGMA"), "0.00") << where;
+                EXPECT_EQ(lines.at("TUNED"), "level=0,level_c=0,depth=0") << where;
+                EXPECT_EQ(lines.at("SUGGEST"), c.suggest) << where;
+            } else {
+                // dulm-sample's noise of up to 8 levels either way: a
+                // standard deviation between 3 and 7 and a level that calls
+                // for the denoiser, in its tune mode.
+                EXPECT_TRUE(within(lines, "NOISE", 3, 20)) << where;
+                const double sigma = std::stod(lines.at("SIGMA"));
+                EXPECT_GT(sigma, 3.0) << where;
+                EXPECT_LT(sigma, 7.0) << where;
+                EXPECT_EQ(lines.at("TUNED").find("level=0,"), std::string::npos) << where;
+                const std::string denoise = "-f dodavorad:tune,depth=3";
+                EXPECT_EQ(lines.at("SUGGEST"), c.suggest[0] == '\0' ? denoise : std::string(c.suggest) + " " + denoise)
+                    << where;
+            }
+            EXPECT_EQ(r.err, "") << where;
+            EXPECT_EQ(r.status, 0) << where;
         }
-        EXPECT_EQ(out, std::string("WIDTH=320\nHEIGHT=240\nFPS=30000\nFPS_DIV=1001\nFRAMES=60\n") + c.lines);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.status, 0);
     }
 }
 

@@ -72,57 +72,44 @@ int chroma_differences(const std::string& out, const std::string& film)
 
 }  // namespace
 
-// A steady telecine run: its phase, length, frames out and first film frame.
-struct TelecineRun {
-    int phase;
-    int frames;
-    int out_frames;
-    int first_film;
-};
-
 TEST(Vivezave, SteadyTelecineRestoresEveryFilmFrame)
 {
     // Phase 0: AA BB BC CD DD; phase 3 puts the first pair at slots 4, 5, so
-    // three frames form a pre-group that drops its combed frame.
-    for (const TelecineRun c : {TelecineRun{0, 100, 80, 0}, TelecineRun{3, 98, 78, 3}}) {
-        const auto o = clip(c.frames, c.phase);
-        const RunResult r = ivtc(clip_bytes(o));
+    // three frames form a pre-group that drops its combed frame. The same
+    // film telecined with the bottom field first comes back with
+    // field_order=1.
+    const struct {
+        bool bottom_first;
+        int phase;
+        int frames;
+        int out_frames;
+        int first_film;
+    } runs[] = {
+        {false, 0, 100, 80, 0},
+        {false, 3, 98, 78, 3},
+        {true, 0, 100, 80, 0},
+        {true, 3, 98, 78, 3},
+    };
+    for (const auto& c : runs) {
+        auto o = clip(c.frames, c.phase);
+        o.bottom_first = c.bottom_first;
+        const std::string where = std::string(c.bottom_first ? "bottom" : "top") + " first, phase " +
+                                  std::to_string(c.phase);
+        const RunResult r = ivtc(clip_bytes(o), c.bottom_first ? "vivezave:field_order=1" : "vivezave");
         ASSERT_EQ(r.status, 0) << r.err;
-        ASSERT_EQ(r.out.size(), static_cast<std::size_t>(c.out_frames) * kFrameBytes) << "phase " << c.phase;
+        EXPECT_EQ(r.err, "") << where;
+        ASSERT_EQ(r.out.size(), static_cast<std::size_t>(c.out_frames) * kFrameBytes) << where;
         int chroma_off = 0;
         for (int j = 0; j < c.out_frames; ++j) {
             const std::string out = frame_at(r.out, static_cast<std::size_t>(j));
             const std::string film = film_bytes(o, c.first_film + j);
-            ASSERT_EQ(out.substr(0, kLumaBytes), film.substr(0, kLumaBytes)) << "phase " << c.phase << " frame " << j;
+            ASSERT_EQ(out.substr(0, kLumaBytes), film.substr(0, kLumaBytes)) << where << " frame " << j;
             chroma_off += chroma_differences(out, film);
         }
         // Rebuilt frames pass the chroma through upsampling of two different
         // fields' siting; the weave keeps them exact here as well.
-        EXPECT_EQ(chroma_off, 0) << "phase " << c.phase;
+        EXPECT_EQ(chroma_off, 0) << where;
     }
-}
-
-TEST(Vivezave, BottomFirstTelecineRestoresEveryFilmFrame)
-{
-    // The same film telecined with the bottom field first: with
-    // field_order=1 every film frame comes back exactly, in both phases.
-    for (const TelecineRun c : {TelecineRun{0, 100, 80, 0}, TelecineRun{3, 98, 78, 3}}) {
-        auto o = clip(c.frames, c.phase);
-        o.bottom_first = true;
-        const RunResult r = ivtc(clip_bytes(o), "vivezave:field_order=1");
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, "");
-        ASSERT_EQ(r.out.size(), static_cast<std::size_t>(c.out_frames) * kFrameBytes) << "phase " << c.phase;
-        for (int j = 0; j < c.out_frames; ++j) {
-            const std::string out = frame_at(r.out, static_cast<std::size_t>(j));
-            ASSERT_EQ(out.substr(0, kLumaBytes), film_bytes(o, c.first_film + j).substr(0, kLumaBytes))
-                << "phase " << c.phase << " frame " << j;
-        }
-    }
-    const RunResult bad = run_dulm({"-t", "-i", "420p:w=160,h=96", "-f", "vivezave:field_order=2", "-o", "null"});
-    EXPECT_EQ(bad.err, "[vivezave] Error: Unknown field order: field_order=2 (allowed: -1, 0, 1)!\n"
-                       "[dulm_init] Error: Init failed on 'vivezave'!\n");
-    EXPECT_EQ(bad.status, 1);
 }
 
 TEST(Vivezave, NoPatternInTheWholeRunIsSaidOnce)
@@ -232,6 +219,8 @@ TEST(Vivezave, SetUpRules)
          "[vivezave] Error: Frame rate 1/2147483647 times 4/5 does not fit 32-bit numbers!\n" + fail, 1},
         {{"-i", "420p:w=64,h=8", "-f", "vivezave@1-10"}, "",
          "[dulm_init] Error: Module 'vivezave' changes FPS, so can't have ranges!\n" + fail, 1},
+        {{"-i", "420p:w=64,h=8", "-f", "vivezave:field_order=2"}, "",
+         "[vivezave] Error: Unknown field order: field_order=2 (allowed: -1, 0, 1)!\n" + fail, 1},
         {{"-i", "420p:w=64,h=8", "-f", "vivezave:dept=1"}, "",
          "[vivezave] Error: Unknown parameter: 'dept'\n  Did you mean depth?\n" + fail, 1},
     };
