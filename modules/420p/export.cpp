@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "core/registry.h"
-#include "modules/common.h"
-#include "modules/420p/frames.h"
 #include "modules/420p/register.h"
+#include "modules/common.h"
+#include "modules/raw420/frames.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "core/registry.h"
-#include "modules/common.h"
-#include "modules/420p/frames.h"
 #include "modules/420p/register.h"
+#include "modules/common.h"
+#include "modules/raw420/frames.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "core/registry.h"
-#include "modules/420p/frames.h"
 #include "modules/common.h"
+#include "modules/raw420/frames.h"
 #include "modules/y4m/header.h"
 #include "modules/y4m/register.h"
 

@@ -1,5 +1,6 @@
 // Raw planar 4:2:0 frames on the standard streams, as the 420p modules and
-// the Y4M modules read and write them: a W x H frame is W*H bytes of Y, then
+// the Y4M modules read and write them (this folder is not a module: it is
+// what both stream formats share): a W x H frame is W*H bytes of Y, then
 // (W/2)*(H/2) bytes each of Cb and Cr, rows top to bottom.
 #pragma once
 

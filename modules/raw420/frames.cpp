@@ -1,4 +1,4 @@
-#include "modules/420p/frames.h"
+#include "modules/raw420/frames.h"
 
 #include <cerrno>
 #include <climits>
